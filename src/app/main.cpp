@@ -1,0 +1,6 @@
+#include "engine/Log.h"
+
+int main() {
+  tb::Log::Info("Tubular");
+  return 0;
+}
