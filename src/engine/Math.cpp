@@ -74,7 +74,8 @@ Quat FromToRotation(Vec3 from, Vec3 to) {
     if (glm::length(axis) < 1e-6f) axis = glm::cross(Axis::Up, a);
     return glm::angleAxis(Pi, glm::normalize(axis));
   }
-  return glm::rotation(a, b);
+  const Vec3 axis = glm::cross(a, b);
+  return glm::normalize(Quat(1.0f + d, axis.x, axis.y, axis.z));
 }
 
 float Yaw(Quat q) { return ToEuler(q).y; }
