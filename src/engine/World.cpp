@@ -1,0 +1,639 @@
+#include "engine/World.h"
+
+#include "engine/Log.h"
+
+#include <algorithm>
+#include <cassert>
+#include <set>
+
+namespace tb {
+
+namespace {
+World* g_current = nullptr;
+
+// Points references of a copied subtree at the copies (references to anything outside the
+// subtree keep their target).
+class RemapVisitor final : public NullFieldVisitor {
+ public:
+  using Map = std::map<const void*, std::pair<void*, std::shared_ptr<LifeToken>>>;
+  explicit RemapVisitor(const Map& map) : _map(map) {}
+  void OnReference(const char*, HandleBase& handle, const RefSpec&) override {
+    if (!handle.Alive()) return;
+    auto it = _map.find(handle.StoredAddress());
+    if (it != _map.end()) handle.Assign(it->second.first, it->second.second);
+  }
+  void OnList(const char* name, ListAccess& list) override {
+    for (size_t i = 0; i < list.Size(); ++i) list.VisitElement(i, name, *this);
+  }
+  void OnRecord(const char*, RecordAccess& record) override { record.VisitFields(*this); }
+
+ private:
+  const Map& _map;
+};
+}  // namespace
+
+// ============================================================================================
+// Components and objects
+// ============================================================================================
+
+Transform& Component::GetTransform() const { return _gameObject->GetTransform(); }
+World& Component::GetWorld() const { return _gameObject->GetWorld(); }
+bool Component::IsActiveAndEnabled() const { return _enabled && _gameObject && _gameObject->ActiveInHierarchy(); }
+
+GameObject::GameObject(World& world, std::string name) : _world(&world), _name(std::move(name)), _transform(*this) {}
+GameObject::~GameObject() = default;
+
+Component& GameObject::Attach(std::unique_ptr<Component> component) {
+  assert(component && !component->_gameObject);
+  component->_gameObject = this;
+  Component& ref = *component;
+  _components.push_back(std::move(component));
+  _world->OnComponentAttached(ref);
+  return ref;
+}
+
+void GameObject::SetLayer(int layer) {
+  if (layer < 0 || layer > 31) {
+    Log::Error("Layer {0} of {1} is outside 0..31; kept {2}", layer, _name, _layer);
+    return;
+  }
+  _layer = layer;
+}
+
+void GameObject::SetActive(bool active) {
+  if (_activeSelf == active) return;
+  _activeSelf = active;
+  RefreshActiveInHierarchy();
+  if (_activeInHierarchy && !IsTemplate()) _world->RunCreation(*this);
+}
+
+void GameObject::RefreshActiveInHierarchy() {
+  const Transform* parent = _transform.Parent();
+  _activeInHierarchy = _activeSelf && (!parent || parent->GetGameObject()._activeInHierarchy);
+  for (Transform* c : _transform.Children()) c->GetGameObject().RefreshActiveInHierarchy();
+}
+
+// ============================================================================================
+// World
+// ============================================================================================
+
+World::World() {
+  _previousCurrent = g_current;
+  g_current = this;
+  SceneData kept;
+  kept.Info.Id = kKeptScene;
+  kept.Info.Name = "KeepAcrossLoads";
+  kept.Loaded = true;
+  _scenes.push_back(std::move(kept));
+}
+
+World::~World() {
+  // Every component hears its destruction (bus handlers are unbound there), while the
+  // services it may talk to still exist; then the services go, then whatever is left.
+  for (const SceneData& s : std::vector<SceneData>(_scenes)) DestroyScene(s.Info.Id);
+  for (Transform* root : std::vector<Transform*>(_templateRoots)) Destroy(root->GetGameObject());
+  FlushDestructions();
+  _services.clear();
+  _serviceIndex.clear();
+  _live.clear();
+  _pendingStart.clear();
+  while (!_objects.empty()) {
+    _objects.pop_back();
+  }
+  if (g_current == this) g_current = _previousCurrent;
+}
+
+World& World::Current() {
+  assert(g_current && "no World exists");
+  return *g_current;
+}
+
+bool World::HasCurrent() { return g_current != nullptr; }
+
+World::SceneData* World::FindScene(SceneId id) {
+  for (auto& s : _scenes) {
+    if (s.Info.Id == id) return &s;
+  }
+  return nullptr;
+}
+
+const World::SceneData* World::FindScene(SceneId id) const {
+  for (const auto& s : _scenes) {
+    if (s.Info.Id == id) return &s;
+  }
+  return nullptr;
+}
+
+std::vector<Transform*>& World::RootsOf(SceneId id) {
+  if (id == kTemplateScene) return _templateRoots;
+  SceneData* s = FindScene(id);
+  assert(s);
+  return s->Info.Roots;
+}
+
+const std::vector<Transform*>& World::RootTransforms(const GameObject& object) { return RootsOf(object.Scene()); }
+
+SceneId World::TargetScene() const {
+  if (_buildingScene >= 0) return _buildingScene;
+  if (_activeScene >= 0) return _activeScene;
+  return kKeptScene;  // nothing loaded yet (tests that build objects directly)
+}
+
+GameObject& World::NewObject(std::string name, Transform* parent, SceneId scene) {
+  auto object = std::make_unique<GameObject>(*this, std::move(name));
+  GameObject& ref = *object;
+  _objectIndex[&ref] = _objects.size();
+  _objects.push_back(std::move(object));
+  ref._scene = parent ? parent->GetGameObject().Scene() : scene;
+  if (parent) {
+    parent->_children.push_back(&ref._transform);
+    ref._transform._parent = parent;
+  } else {
+    RootsOf(ref._scene).push_back(&ref._transform);
+  }
+  ref.RefreshActiveInHierarchy();
+  if (_batchDepth > 0) _batchRoots.push_back(&ref);
+  return ref;
+}
+
+GameObject& World::CreateObject(std::string name, Transform* parent) {
+  return NewObject(std::move(name), parent, TargetScene());
+}
+
+GameObject& World::CreateTemplateObject(std::string name, Transform* parent) {
+  assert(!parent || parent->GetGameObject().IsTemplate());
+  return NewObject(std::move(name), parent, kTemplateScene);
+}
+
+void World::OnComponentAttached(Component& component) {
+  GameObject& o = component.GetGameObject();
+  if (o.IsTemplate()) return;
+  if (_batchDepth > 0) {
+    _batchRoots.push_back(&o);
+    return;
+  }
+  if (o.ActiveInHierarchy()) CreateComponents(o);
+}
+
+void World::BeginCreationBatch() { ++_batchDepth; }
+
+void World::EndCreationBatch() {
+  assert(_batchDepth > 0);
+  if (--_batchDepth > 0) return;
+  std::vector<GameObject*> roots;
+  roots.swap(_batchRoots);
+  // Hierarchy order: outermost objects first, each walked depth first. An object whose
+  // ancestor is also in the list is reached through that ancestor.
+  std::set<GameObject*> listed(roots.begin(), roots.end());
+  for (GameObject* o : roots) {
+    bool underListed = false;
+    for (Transform* p = o->GetTransform().Parent(); p; p = p->Parent()) {
+      if (listed.count(&p->GetGameObject())) {
+        underListed = true;
+        break;
+      }
+    }
+    if (!underListed && !o->IsTemplate()) RunCreation(*o);
+  }
+}
+
+void World::CreateComponents(GameObject& object) {
+  // Index loop: OnCreate may add components to its own object.
+  for (size_t i = 0; i < object._components.size(); ++i) {
+    Component* c = object._components[i].get();
+    if (c->_created || c->_destroying) continue;
+    c->_created = true;
+    _live.push_back(c);
+    _pendingStart.push_back(c);
+    c->OnCreate();
+  }
+}
+
+void World::RunCreation(GameObject& root) {
+  if (!root.ActiveInHierarchy() || root.IsDestroying()) return;
+  CreateComponents(root);
+  // Children may be added during the callbacks; an index walk sees them too.
+  for (size_t i = 0; i < root._transform._children.size(); ++i) {
+    RunCreation(root._transform._children[i]->GetGameObject());
+  }
+}
+
+GameObject& World::Instantiate(const GameObject& source, Transform* parent) {
+  BeginCreationBatch();
+  RemapVisitor::Map map;
+  std::vector<Component*> copies;
+  const SceneId scene = parent ? parent->GetGameObject().Scene() : TargetScene();
+
+  std::function<GameObject&(const GameObject&, Transform*)> copyTree = [&](const GameObject& src, Transform* to) -> GameObject& {
+    GameObject& dst = NewObject(src.Name(), to, scene);
+    dst._tag = src._tag;
+    dst._layer = src._layer;
+    dst._activeSelf = src._activeSelf;
+    dst._transform._localPosition = src._transform._localPosition;
+    dst._transform._localRotation = src._transform._localRotation;
+    dst._transform._localScale = src._transform._localScale;
+    dst.RefreshActiveInHierarchy();
+    map[&src] = {&dst, dst.LifeOf()};
+    map[&src._transform] = {&dst._transform, dst.LifeOf()};
+    for (const auto& c : src._components) {
+      if (c->_destroying) continue;
+      Component& copy = dst.Attach(c->Clone());
+      map[c.get()] = {&copy, copy.LifeOf()};
+      copies.push_back(&copy);
+    }
+    for (Transform* child : src._transform._children) copyTree(child->GetGameObject(), &dst._transform);
+    return dst;
+  };
+
+  GameObject& root = copyTree(source, parent);
+  if (!parent && source._transform._parent) {
+    // A copy of a part of a live hierarchy starts where the original stands in the world.
+    root._transform.SetPositionAndRotation(source._transform.Position(), source._transform.Rotation());
+    root._transform.SetLocalScale(source._transform.LossyScale());
+  }
+  root._name += "(Clone)";
+  RemapVisitor remap(map);
+  for (Component* c : copies) c->VisitFields(remap);
+  EndCreationBatch();
+  return root;
+}
+
+GameObject& World::Instantiate(const GameObject& source, Vec3 position, Quat rotation, Transform* parent) {
+  // Place the copy before its creation runs, so creation callbacks see the final pose.
+  BeginCreationBatch();
+  GameObject& copy = Instantiate(source, parent);
+  copy.GetTransform().SetPositionAndRotation(position, rotation);
+  EndCreationBatch();
+  return copy;
+}
+
+void World::Destroy(GameObject& object) {
+  if (object._destroying) return;
+  std::function<void(GameObject&)> mark = [&](GameObject& o) {
+    o._destroying = true;
+    for (auto& c : o._components) c->_destroying = true;
+    for (Transform* child : o._transform._children) mark(child->GetGameObject());
+  };
+  mark(object);
+  _destroyObjects.push_back(&object);
+}
+
+void World::Destroy(Component& component) {
+  if (component._destroying) return;
+  component._destroying = true;
+  _destroyComponents.push_back(&component);
+}
+
+void World::Destroy(GameObject& object, float delay) {
+  if (delay <= 0.0f) {
+    Destroy(object);
+    return;
+  }
+  _delayedDestroys.push_back({Handle<GameObject>(&object), _clock.TimeSinceStart + static_cast<double>(delay)});
+}
+
+void World::KeepAcrossLoads(GameObject& object) {
+  GameObject& root = object.GetTransform().Root().GetGameObject();
+  if (root.Scene() == kKeptScene || root.IsTemplate()) return;
+  auto& roots = RootsOf(root.Scene());
+  roots.erase(std::remove(roots.begin(), roots.end(), &root._transform), roots.end());
+  RootsOf(kKeptScene).push_back(&root._transform);
+  SetSceneRecursive(root, kKeptScene);
+}
+
+void World::SetSceneRecursive(GameObject& object, SceneId scene) {
+  object._scene = scene;
+  for (Transform* c : object._transform._children) SetSceneRecursive(c->GetGameObject(), scene);
+}
+
+void World::Reparent(GameObject& object, GameObject* parent) {
+  Transform& t = object._transform;
+  if (t._parent) {
+    auto& siblings = t._parent->_children;
+    siblings.erase(std::remove(siblings.begin(), siblings.end(), &t), siblings.end());
+  } else {
+    auto& roots = RootsOf(object.Scene());
+    roots.erase(std::remove(roots.begin(), roots.end(), &t), roots.end());
+  }
+  if (parent) {
+    t._parent = &parent->_transform;
+    parent->_transform._children.push_back(&t);
+    if (parent->Scene() != object.Scene()) SetSceneRecursive(object, parent->Scene());
+  } else {
+    t._parent = nullptr;
+    RootsOf(object.Scene()).push_back(&t);
+  }
+  const bool wasActive = object._activeInHierarchy;
+  object.RefreshActiveInHierarchy();
+  if (!wasActive && object._activeInHierarchy && !object.IsTemplate() && _batchDepth == 0) RunCreation(object);
+}
+
+void World::SetSiblingIndex(GameObject& object, int index) {
+  Transform& t = object._transform;
+  auto& list = t._parent ? t._parent->_children : RootsOf(object.Scene());
+  list.erase(std::remove(list.begin(), list.end(), &t), list.end());
+  index = std::clamp(index, 0, static_cast<int>(list.size()));
+  list.insert(list.begin() + index, &t);
+}
+
+// ============================================================================================
+// Searches
+// ============================================================================================
+
+void World::WalkFrom(Transform& t, const std::function<bool(GameObject&)>& visit, bool& go) const {
+  GameObject& o = t.GetGameObject();
+  if (!go || !o.ActiveInHierarchy()) return;
+  if (!visit(o)) {
+    go = false;
+    return;
+  }
+  for (size_t i = 0; i < t._children.size() && go; ++i) WalkFrom(*t._children[i], visit, go);
+}
+
+void World::WalkActive(const std::function<bool(GameObject&)>& visit) const {
+  bool go = true;
+  for (const SceneData& s : _scenes) {
+    if (!s.Loaded) continue;
+    for (size_t i = 0; i < s.Info.Roots.size() && go; ++i) WalkFrom(*s.Info.Roots[i], visit, go);
+  }
+}
+
+GameObject* World::FindWithTag(std::string_view tag) const {
+  GameObject* found = nullptr;
+  WalkActive([&](GameObject& o) {
+    if (o.CompareTag(tag)) found = &o;
+    return found == nullptr;
+  });
+  return found;
+}
+
+std::vector<GameObject*> World::FindObjectsWithTag(std::string_view tag) const {
+  std::vector<GameObject*> out;
+  WalkActive([&](GameObject& o) {
+    if (o.CompareTag(tag)) out.push_back(&o);
+    return true;
+  });
+  return out;
+}
+
+GameObject* World::Find(std::string_view name) const {
+  GameObject* found = nullptr;
+  WalkActive([&](GameObject& o) {
+    if (o.Name() == name) found = &o;
+    return found == nullptr;
+  });
+  return found;
+}
+
+// ============================================================================================
+// Scenes
+// ============================================================================================
+
+void World::RegisterScene(const std::string& name, SceneBuilder builder) { _registeredScenes[name] = std::move(builder); }
+
+void World::LoadScene(const std::string& name, LoadSceneMode mode) { _pendingLoads.push_back({name, mode}); }
+
+bool World::IsSceneLoaded(std::string_view name) const {
+  return std::any_of(_scenes.begin(), _scenes.end(),
+                     [&](const SceneData& s) { return s.Loaded && s.Info.Id != kKeptScene && s.Info.Name == name; });
+}
+
+const SceneInfo* World::ActiveScene() const {
+  const SceneData* s = FindScene(_activeScene);
+  return s ? &s->Info : nullptr;
+}
+
+std::vector<const SceneInfo*> World::LoadedScenes() const {
+  std::vector<const SceneInfo*> out;
+  for (const auto& s : _scenes) {
+    if (s.Loaded && s.Info.Id != kKeptScene) out.push_back(&s.Info);
+  }
+  return out;
+}
+
+void World::DestroyScene(SceneId id) {
+  SceneData* s = FindScene(id);
+  if (!s) return;
+  for (Transform* root : std::vector<Transform*>(s->Info.Roots)) Destroy(root->GetGameObject());
+}
+
+bool World::LoadSceneNow(const std::string& name, LoadSceneMode mode) {
+  SceneBuilder builder;
+  if (auto it = _registeredScenes.find(name); it != _registeredScenes.end()) {
+    builder = it->second;
+  } else if (_sceneSource) {
+    builder = _sceneSource;
+  } else {
+    Log::Error("Scene {0} cannot be loaded: no such scene", name);
+    return false;
+  }
+  if (mode == LoadSceneMode::Single) {
+    for (const SceneData& s : std::vector<SceneData>(_scenes)) {
+      if (s.Info.Id != kKeptScene) DestroyScene(s.Info.Id);
+    }
+    FlushDestructions();
+    _scenes.erase(std::remove_if(_scenes.begin(), _scenes.end(), [](const SceneData& s) { return s.Info.Id != kKeptScene; }),
+                  _scenes.end());
+    _activeScene = -1;
+  }
+  SceneData scene;
+  scene.Info.Id = _nextSceneId++;
+  scene.Info.Name = name;
+  scene.Loaded = true;
+  const SceneId id = scene.Info.Id;
+  _scenes.push_back(std::move(scene));
+  if (mode == LoadSceneMode::Single) {
+    _activeScene = id;
+    _clock.LevelLoadTime = _clock.TimeSinceStart;
+  }
+
+  const SceneId previousBuilding = _buildingScene;
+  _buildingScene = id;
+  BeginCreationBatch();
+  const bool ok = builder(*this, name);
+  if (!ok) {
+    // A scene that failed half way must not run: drop what was built, uncreated.
+    _batchRoots.clear();
+    EndCreationBatch();
+    DestroyScene(id);
+    FlushDestructions();
+    _scenes.erase(std::remove_if(_scenes.begin(), _scenes.end(), [&](const SceneData& s) { return s.Info.Id == id; }),
+                  _scenes.end());
+    if (_activeScene == id) _activeScene = -1;
+    _buildingScene = previousBuilding;
+    return false;
+  }
+  _buildingScene = previousBuilding;
+  EndCreationBatch();
+  return true;
+}
+
+// ============================================================================================
+// Frame
+// ============================================================================================
+
+void World::AddService(std::type_index type, std::unique_ptr<WorldService> service) {
+  WorldService* raw = service.get();
+  auto at = std::upper_bound(_services.begin(), _services.end(), raw->Order(),
+                             [](int order, const std::unique_ptr<WorldService>& s) { return order < s->Order(); });
+  _services.insert(at, std::move(service));
+  _serviceIndex[type] = raw;
+}
+
+template <typename Fn>
+void World::ForEachLive(Fn&& fn) {
+  // Components made during the walk are appended and skipped (they have not started);
+  // destroyed ones stay listed until the end of the frame.
+  const size_t n = _live.size();
+  for (size_t i = 0; i < n; ++i) {
+    Component* c = _live[i];
+    if (c->_started && c->IsActiveAndEnabled()) fn(*c);
+  }
+}
+
+void World::RunFirstFrames() {
+  // A first-frame call may create components that are ready at once: run until none is left.
+  bool progress = true;
+  while (progress && !_pendingStart.empty()) {
+    progress = false;
+    std::vector<Component*> batch;
+    batch.swap(_pendingStart);
+    for (size_t i = 0; i < batch.size(); ++i) {
+      Component* c = batch[i];
+      if (c->_destroying && !c->_gameObject) continue;
+      if (c->IsActiveAndEnabled()) {
+        c->_started = true;
+        progress = true;
+        c->OnFirstFrame();
+      } else {
+        _pendingStart.push_back(c);
+      }
+    }
+  }
+}
+
+void World::RunFixedSteps(float scaledDelta) {
+  _fixedAccumulator += static_cast<double>(std::min(scaledDelta, _clock.MaximumDeltaTime));
+  const double step = _clock.FixedDeltaTime;
+  // A hair of tolerance so that frames of exactly one step never skip a step to rounding.
+  while (step > 0.0 && _fixedAccumulator >= step * (1.0 - 1e-6)) {
+    _fixedAccumulator -= step;
+    _clock.InFixedStep = true;
+    _clock.DeltaTime = _clock.FixedDeltaTime;
+    ForEachLive([](Component& c) { c.OnPhysicsStep(); });
+    for (auto& s : _services) s->OnFixedStep(_clock.FixedDeltaTime);
+    _clock.InFixedStep = false;
+  }
+  if (_fixedAccumulator < 0.0) _fixedAccumulator = 0.0;
+  _clock.DeltaTime = _clock.FrameDeltaTime;
+}
+
+void World::Frame(float deltaTime) {
+  World* previous = g_current;
+  g_current = this;
+
+  _clock.UnscaledDeltaTime = deltaTime;
+  _clock.FrameDeltaTime = deltaTime * _clock.TimeScale;
+  _clock.DeltaTime = _clock.FrameDeltaTime;
+  _clock.SmoothDeltaTime = _clock.FrameCount == 0 ? _clock.DeltaTime
+                                                   : _clock.SmoothDeltaTime + (_clock.DeltaTime - _clock.SmoothDeltaTime) * 0.2f;
+  _clock.TimeSinceStart += static_cast<double>(_clock.DeltaTime);
+  ++_clock.FrameCount;
+
+  _input.BeginFrame();
+  RunFirstFrames();
+  RunFixedSteps(_clock.DeltaTime);
+  ForEachLive([](Component& c) { c.OnUpdate(); });
+  for (auto& s : _services) s->OnAfterUpdate(_clock.DeltaTime);
+  ForEachLive([](Component& c) { c.OnLateUpdate(); });
+  for (auto& s : _services) s->OnDraw();
+
+  // End of frame: destructions, then a requested scene load.
+  for (auto it = _delayedDestroys.begin(); it != _delayedDestroys.end();) {
+    if (!it->Target) {
+      it = _delayedDestroys.erase(it);
+    } else if (_clock.TimeSinceStart >= it->At) {
+      Destroy(*it->Target);
+      it = _delayedDestroys.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  FlushDestructions();
+  if (!_pendingLoads.empty()) {
+    std::vector<PendingLoad> loads;
+    loads.swap(_pendingLoads);
+    for (const PendingLoad& l : loads) LoadSceneNow(l.Name, l.Mode);
+  }
+  for (auto& s : _services) s->OnEndOfFrame();
+  g_current = previous ? previous : this;
+}
+
+void World::FlushDestructions() {
+  while (!_destroyObjects.empty() || !_destroyComponents.empty()) {
+    std::vector<GameObject*> objects;
+    std::vector<Component*> components;
+    objects.swap(_destroyObjects);
+    components.swap(_destroyComponents);
+
+    // First every on-destruction call, while all the dying objects still exist.
+    std::function<void(GameObject&)> notify = [&](GameObject& o) {
+      for (size_t i = 0; i < o._components.size(); ++i) {
+        Component* c = o._components[i].get();
+        if (c->_created) {
+          c->_created = false;
+          c->OnDestroyed();
+        }
+      }
+      for (size_t i = 0; i < o._transform._children.size(); ++i) notify(o._transform._children[i]->GetGameObject());
+    };
+    for (GameObject* o : objects) notify(*o);
+    for (Component* c : components) {
+      if (c->_created) {
+        c->_created = false;
+        c->OnDestroyed();
+      }
+    }
+
+    // Then forget them in the frame lists and free them.
+    auto dying = [](Component* c) { return c->_destroying; };
+    _live.erase(std::remove_if(_live.begin(), _live.end(), dying), _live.end());
+    _pendingStart.erase(std::remove_if(_pendingStart.begin(), _pendingStart.end(), dying), _pendingStart.end());
+    for (Component* c : components) {
+      GameObject& o = c->GetGameObject();
+      if (o._destroying) continue;  // goes with its object below
+      auto& list = o._components;
+      list.erase(std::remove_if(list.begin(), list.end(), [&](const auto& p) { return p.get() == c; }), list.end());
+    }
+    for (GameObject* o : objects) DestroyNow(*o);
+  }
+}
+
+void World::DestroyNow(GameObject& object) {
+  // Detach from the hierarchy, then free the subtree children first.
+  Transform& t = object._transform;
+  if (t._parent) {
+    auto& siblings = t._parent->_children;
+    siblings.erase(std::remove(siblings.begin(), siblings.end(), &t), siblings.end());
+    t._parent = nullptr;
+  } else {
+    auto& roots = RootsOf(object.Scene());
+    roots.erase(std::remove(roots.begin(), roots.end(), &t), roots.end());
+  }
+  std::function<void(GameObject&)> free = [&](GameObject& o) {
+    for (Transform* c : std::vector<Transform*>(o._transform._children)) free(c->GetGameObject());
+    o._transform._children.clear();
+    auto it = _objectIndex.find(&o);
+    assert(it != _objectIndex.end());
+    const size_t index = it->second;
+    _objectIndex.erase(it);
+    if (index != _objects.size() - 1) {
+      std::swap(_objects[index], _objects.back());
+      _objectIndex[_objects[index].get()] = index;
+    }
+    _objects.pop_back();
+  };
+  free(object);
+}
+
+}  // namespace tb

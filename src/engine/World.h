@@ -1,0 +1,224 @@
+#pragma once
+// The World owns every scene object, the loaded scenes and the services, and runs the frame.
+//
+// One frame (Frame), in this order:
+//   input -> pending first-frame calls -> fixed steps of 0.02 s, as many as time owes (physics-
+//   step callbacks, then the services' OnFixedStep: the physics world steps and reports its
+//   events) -> frame update -> services' OnAfterUpdate (routines, owner timers, tweens) ->
+//   late frame update -> services' OnDraw -> end of frame (destructions, then a requested
+//   scene load).
+
+#include "engine/Clock.h"
+#include "engine/GameObject.h"
+#include "engine/Input.h"
+#include "engine/WorldService.h"
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <typeindex>
+#include <vector>
+
+namespace tb {
+
+enum class LoadSceneMode { Single, Additive };
+
+/// A loaded scene as the game sees it.
+struct SceneInfo {
+  SceneId Id = 0;
+  std::string Name;
+  std::vector<Transform*> Roots;
+};
+
+/// Builds a scene's objects into the World (objects made while it runs go to that scene).
+/// Returns false when the scene could not be built (an error line says why).
+using SceneBuilder = std::function<bool(World& world, const std::string& name)>;
+
+class World {
+ public:
+  World();
+  ~World();
+  World(const World&) = delete;
+  World& operator=(const World&) = delete;
+
+  /// The World the game's static facades (Time, Input, Screen) read: the newest one alive.
+  static World& Current();
+  static bool HasCurrent();
+
+  // --- Objects ------------------------------------------------------------------------------
+  /// Makes an empty, active object at the root of the target scene (the scene being built,
+  /// else the active scene), or under `parent`.
+  GameObject& CreateObject(std::string name, Transform* parent = nullptr);
+  /// Makes an object that belongs to no scene and never runs: a template's part.
+  GameObject& CreateTemplateObject(std::string name, Transform* parent = nullptr);
+  /// Deep copy of `source` and its subtree into the target scene (or under `parent`), with
+  /// references inside the copied subtree pointing at the copies. Creation callbacks of the
+  /// copy run during the call, in hierarchy order (when the copy is active).
+  GameObject& Instantiate(const GameObject& source, Transform* parent = nullptr);
+  GameObject& Instantiate(const GameObject& source, Vec3 position, Quat rotation, Transform* parent = nullptr);
+  /// Queues the object and its subtree for destruction at the end of the frame.
+  void Destroy(GameObject& object);
+  /// Queues one component for destruction at the end of the frame.
+  void Destroy(Component& component);
+  /// Schedules destruction `delay` seconds from now (0: end of this frame).
+  void Destroy(GameObject& object, float delay);
+  /// Moves a root object (and its subtree) into the scene that survives scene loads.
+  void KeepAcrossLoads(GameObject& object);
+
+  /// While a batch is open, creation callbacks wait; closing the outermost batch runs them
+  /// for everything made meanwhile, in hierarchy order. Loading files uses it so that every
+  /// reference is set before any component runs.
+  void BeginCreationBatch();
+  void EndCreationBatch();
+
+  // --- Searches (active objects of loaded scenes, in hierarchy order) ------------------------
+  template <typename T>
+  T* FindObjectOfType() const {
+    T* found = nullptr;
+    WalkActive([&](GameObject& o) {
+      if (!found) found = o.GetComponent<T>();
+      return found == nullptr;
+    });
+    return found;
+  }
+  template <typename T>
+  std::vector<T*> FindObjectsOfType() const {
+    std::vector<T*> out;
+    WalkActive([&](GameObject& o) {
+      for (T* t : o.GetComponents<T>()) out.push_back(t);
+      return true;
+    });
+    return out;
+  }
+  /// The first active object with `tag`, or null.
+  GameObject* FindWithTag(std::string_view tag) const;
+  std::vector<GameObject*> FindObjectsWithTag(std::string_view tag) const;
+  /// The first active object named `name`, or null.
+  GameObject* Find(std::string_view name) const;
+  /// Calls `visit` for every active object of the loaded scenes in hierarchy order until it
+  /// returns false.
+  void WalkActive(const std::function<bool(GameObject&)>& visit) const;
+
+  // --- Scenes -------------------------------------------------------------------------------
+  /// Registers a scene by name (tests and built-in scenes).
+  void RegisterScene(const std::string& name, SceneBuilder builder);
+  /// The builder for names that are not registered (the content loader).
+  void SetSceneSource(SceneBuilder source) { _sceneSource = std::move(source); }
+  /// Asks for a scene load at the end of this frame. Single replaces every loaded scene but
+  /// the objects kept across loads; additive adds the scene beside them.
+  void LoadScene(const std::string& name, LoadSceneMode mode = LoadSceneMode::Single);
+  /// Loads a scene at once (start-up and tests): as at the end of a frame.
+  bool LoadSceneNow(const std::string& name, LoadSceneMode mode = LoadSceneMode::Single);
+  bool IsSceneLoaded(std::string_view name) const;
+  /// The active scene: the one loaded last in single mode. Null before any load.
+  const SceneInfo* ActiveScene() const;
+  std::vector<const SceneInfo*> LoadedScenes() const;
+  /// The scene that holds the objects kept across loads.
+  SceneId KeptSceneId() const { return kKeptScene; }
+
+  // --- Frame --------------------------------------------------------------------------------
+  /// Runs one frame of `deltaTime` real seconds.
+  void Frame(float deltaTime);
+  Clock& GetClock() { return _clock; }
+  const Clock& GetClock() const { return _clock; }
+  InputState& GetInput() { return _input; }
+  ScreenState& GetScreen() { return _screen; }
+  const ScreenState& GetScreen() const { return _screen; }
+  /// Asks the app to stop after this frame.
+  void Quit() { _quitRequested = true; }
+  bool QuitRequested() const { return _quitRequested; }
+
+  /// The service of type T, made on first use.
+  template <typename T>
+  T& Service() {
+    auto it = _serviceIndex.find(std::type_index(typeid(T)));
+    if (it != _serviceIndex.end()) return static_cast<T&>(*it->second);
+    auto s = std::make_unique<T>(*this);
+    T& ref = *s;
+    AddService(std::type_index(typeid(T)), std::move(s));
+    return ref;
+  }
+  /// The service of type T if it exists, else null.
+  template <typename T>
+  T* FindService() const {
+    auto it = _serviceIndex.find(std::type_index(typeid(T)));
+    return it == _serviceIndex.end() ? nullptr : static_cast<T*>(it->second);
+  }
+
+  /// Every object of the World, templates included (for tools and tests).
+  size_t ObjectCount() const { return _objects.size(); }
+
+ private:
+  friend class Transform;
+  friend class GameObject;
+  static constexpr SceneId kTemplateScene = 0;
+  static constexpr SceneId kKeptScene = 1;
+
+  struct SceneData {
+    SceneInfo Info;
+    bool Loaded = false;
+  };
+
+  GameObject& NewObject(std::string name, Transform* parent, SceneId scene);
+  SceneData* FindScene(SceneId id);
+  const SceneData* FindScene(SceneId id) const;
+  std::vector<Transform*>& RootsOf(SceneId id);
+  const std::vector<Transform*>& RootTransforms(const GameObject& object);
+  void Reparent(GameObject& object, GameObject* parent);
+  void SetSiblingIndex(GameObject& object, int index);
+  void SetSceneRecursive(GameObject& object, SceneId scene);
+  void OnComponentAttached(Component& component);
+  void RunCreation(GameObject& root);
+  void CreateComponents(GameObject& object);
+  void RunFirstFrames();
+  void RunFixedSteps(float scaledDelta);
+  template <typename Fn>
+  void ForEachLive(Fn&& fn);
+  void FlushDestructions();
+  void DestroyNow(GameObject& object);
+  void DestroyScene(SceneId id);
+  SceneId TargetScene() const;
+  void AddService(std::type_index type, std::unique_ptr<WorldService> service);
+  void WalkFrom(Transform& t, const std::function<bool(GameObject&)>& visit, bool& go) const;
+
+  std::vector<std::unique_ptr<GameObject>> _objects;
+  std::map<GameObject*, size_t> _objectIndex;
+  std::vector<SceneData> _scenes;
+  std::vector<Transform*> _templateRoots;
+  SceneId _nextSceneId = 2;
+  SceneId _activeScene = -1;
+  SceneId _buildingScene = -1;
+  std::map<std::string, SceneBuilder, std::less<>> _registeredScenes;
+  SceneBuilder _sceneSource;
+  struct PendingLoad {
+    std::string Name;
+    LoadSceneMode Mode;
+  };
+  std::vector<PendingLoad> _pendingLoads;
+
+  std::vector<Component*> _live;          // created components, in creation order
+  std::vector<Component*> _pendingStart;  // created, first frame not yet run
+  std::vector<GameObject*> _destroyObjects;
+  std::vector<Component*> _destroyComponents;
+  struct DelayedDestroy {
+    Handle<GameObject> Target;
+    double At;
+  };
+  std::vector<DelayedDestroy> _delayedDestroys;
+  int _batchDepth = 0;
+  std::vector<GameObject*> _batchRoots;
+  bool _liveDirty = false;
+
+  std::vector<std::unique_ptr<WorldService>> _services;
+  std::map<std::type_index, WorldService*> _serviceIndex;
+
+  Clock _clock;
+  double _fixedAccumulator = 0.0;
+  InputState _input;
+  ScreenState _screen;
+  bool _quitRequested = false;
+  World* _previousCurrent = nullptr;
+};
+
+}  // namespace tb
