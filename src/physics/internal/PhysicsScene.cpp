@@ -116,7 +116,8 @@ constexpr int kMask = btBroadphaseProxy::AllFilter;
 PhysicsScene::PhysicsScene(World& world) : _world(world) {
   _config = std::make_unique<btDefaultCollisionConfiguration>();
   _dispatcher = std::make_unique<btCollisionDispatcher>(_config.get());
-  _broadphase = std::make_unique<btDbvtBroadphase>();
+  _pairCache = std::make_unique<PairCache>();
+  _broadphase = std::make_unique<btDbvtBroadphase>(_pairCache.get());
   _solver = std::make_unique<btSequentialImpulseConstraintSolver>();
   _dynamics = std::make_unique<btDiscreteDynamicsWorld>(_dispatcher.get(), _broadphase.get(), _solver.get(), _config.get());
   _dynamics->setGravity(btVector3(0.0f, -9.81f, 0.0f));

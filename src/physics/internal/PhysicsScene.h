@@ -7,6 +7,7 @@
 #include "physics/Collision.h"
 #include "physics/PhysicsWorld.h"
 #include "physics/internal/ObjectPool.h"
+#include "physics/internal/PairCache.h"
 #include "physics/internal/ShapeCache.h"
 #include "physics/internal/Slots.h"
 
@@ -173,6 +174,7 @@ class PhysicsScene {
   // Bullet's world, in construction order (destroyed in reverse, after every object is out).
   std::unique_ptr<btDefaultCollisionConfiguration> _config;
   std::unique_ptr<btCollisionDispatcher> _dispatcher;
+  std::unique_ptr<PairCache> _pairCache;
   std::unique_ptr<btDbvtBroadphase> _broadphase;
   std::unique_ptr<btSequentialImpulseConstraintSolver> _solver;
   std::unique_ptr<btDiscreteDynamicsWorld> _dynamics;

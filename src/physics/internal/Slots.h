@@ -54,6 +54,7 @@ struct ActorInfo {
   int64_t AppearedStep = -1;         ///< the step for which it was added
   int64_t SleepAtStep = -1;          ///< code-moved things: when they may sleep again
   bool InAwakeList = false;
+  std::vector<btBroadphaseProxy*> Partners;  ///< its broadphase pairs (kept by the pair cache)
   btTransform PrevPose = btTransform::getIdentity();  ///< pose before that move
 };
 
