@@ -9,11 +9,13 @@
 //     on each following step, OnTriggerExit on the first step they no longer do;
 //   - a pair of solid colliders: OnContactEnter / Stay / Exit likewise, with the contact
 //     points of that pair.
-// A pair reports only when at least one side has a rigid body. Pairs of bodies that both
-// sleep report no stay. Components on inactive objects hear nothing; disabled components do
-// hear. A collider, body or object asked to be destroyed neither hears nor causes events from
-// then on, and leaves the simulation at the next step without exit events; a collider that
-// is deactivated or disabled leaves with exit events to the other side.
+// Pairs go in the order their colliders were made; within a pair the side made first hears
+// first. A pair reports only when at least one side has a rigid body. Pairs of bodies that
+// both sleep report no stay. Components on inactive objects hear nothing; disabled components
+// do hear. A collider, body or object asked to be destroyed neither hears nor causes events
+// from then on, and leaves the simulation when its destruction takes effect, without exit
+// events; a collider that is deactivated or disabled leaves at the next step, with exit
+// events to the other side.
 //
 // Kinematic bodies and static colliders (the riders, the scenery, a creature's still voxels)
 // meet each other only while one moves relative to the other, so that thousands of still
