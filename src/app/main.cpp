@@ -1,6 +1,48 @@
-#include "engine/Log.h"
+// Tubular: the game's entry point. Reads the command line, sets up the World and runs it in a
+// window, headless or off screen for a picture.
 
-int main() {
-  tb::Log::Info("Tubular");
-  return 0;
+#include "app/AppOptions.h"
+#include "app/DemoScene.h"
+#include "engine/Log.h"
+#include "engine/World.h"
+#include "platform/AppRunner.h"
+#include "render/RenderAssets.h"
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+int main(int argc, char** argv) {
+  using namespace tb;
+  const std::string program = argc > 0 ? argv[0] : "tubular";
+  const AppOptionsResult parsed = ParseAppOptions(std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc));
+  if (!parsed.Ok()) {
+    std::fprintf(stderr, "%s: %s\nTry '%s --help' for the list of flags.\n", program.c_str(), parsed.Error.c_str(), program.c_str());
+    return kBadFlagsExitCode;
+  }
+  const AppOptions& options = parsed.Options;
+  if (options.Help) {
+    std::fputs(AppOptionsHelp(program).c_str(), stdout);
+    return 0;
+  }
+
+  RegisterRenderComponents();
+  RenderAssets::LoadContent(TUBULAR_CONTENT_DIR);
+
+  World world;
+  RegisterDemoScene(world);
+
+  RunConfig config;
+  config.Mode = !options.Screenshot.empty() ? RunMode::Screenshot : options.Headless ? RunMode::Headless : RunMode::Window;
+  config.Width = options.Width;
+  config.Height = options.Height;
+  config.SafeArea = options.SafeArea;
+  config.Seconds = options.Seconds;
+  config.ScreenshotFile = options.Screenshot;
+  config.ScreenshotAt = options.At.value_or(1.0);
+  config.QualityLevel = options.Quality;
+
+  // Until the game's own scenes exist, the demo is what plays.
+  const std::string scene = options.Scene.empty() ? "demo" : options.Scene;
+  return AppRunner::Run(world, config, [&](World& w) { return w.LoadSceneNow(scene); });
 }

@@ -1,0 +1,68 @@
+#include "app/DemoRide.h"
+
+#include "engine/Camera.h"
+#include "engine/Clock.h"
+#include "engine/World.h"
+
+#include <algorithm>
+
+namespace tb {
+
+Vec3 DemoRide::OnWall(float distance, float angle, float lift) const {
+  const PathFrame f = _track->At(distance);
+  return f.Position + f.Rotation * (Euler(0, 0, angle) * Vec3(0, -(RiderRadius - lift), 0));
+}
+
+void DemoRide::OnFirstFrame() {
+  if (Path) Path->SetPositionCount(24);
+}
+
+void DemoRide::OnUpdate() {
+  if (!_track || _track->Frames().empty()) return;
+  World& world = GetWorld();
+  if (Input::GetKeyDown(Key::Escape)) world.Quit();
+  const float dt = Time::DeltaTime();
+  _time += dt;
+
+  // The finger turns the rider round the tube's axis, as far as the walls allow.
+  const float width = static_cast<float>(std::max(1, Screen::Width()));
+  const float x = Input::MousePosition().x / width;
+  if (Input::GetMouseButtonDown()) _lastX = x;
+  if (Input::GetMouseButton()) {
+    _angle = std::clamp(_angle + (x - _lastX) * SideSpeed, -MaxAngle, MaxAngle);
+    _lastX = x;
+  }
+
+  // Ride on, and start over well before the end so the view always looks down the tube.
+  _distance += Speed * dt;
+  if (_distance > _track->Length() - 45.0f) _distance = 4.0f;
+  const PathFrame f = _track->At(_distance);
+  GetTransform().SetPositionAndRotation(f.Position, f.Rotation);
+  if (Rotator) Rotator->SetLocalRotation(Euler(0, 0, _angle));
+
+  if (Path) {
+    for (int i = 0; i < Path->PositionCount(); ++i) Path->SetPosition(i, OnWall(_distance + 1.5f + static_cast<float>(i) * 0.75f, _angle, 0.04f));
+    Material& m = Path->GetMaterialInstance();
+    m.TextureOffset.x += ScrollSpeed * dt;
+  }
+  if (Confetti && _time >= _nextBurst) {
+    _nextBurst += BurstEvery;
+    Confetti->GetTransform().SetPosition(OnWall(_distance + 12.0f, _angle * 0.5f, 1.2f));
+    Confetti->Stop(true);
+    Confetti->Play();
+  }
+}
+
+void DemoRide::VisitFields(FieldVisitor& v) {
+  v.Field("Speed", Speed);
+  v.Field("SideSpeed", SideSpeed);
+  v.Field("MaxAngle", MaxAngle);
+  v.Field("RiderRadius", RiderRadius);
+  v.Field("BurstEvery", BurstEvery);
+  v.Field("ScrollSpeed", ScrollSpeed);
+  v.Field("Rotator", Rotator);
+  v.Field("Path", Path);
+  v.Field("Confetti", Confetti);
+}
+
+}  // namespace tb

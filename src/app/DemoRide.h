@@ -1,0 +1,46 @@
+#pragma once
+// Rides the demo's track: moves its object along the track, turns the rider round the tube
+// with the finger, draws the path ahead, sets off confetti now and then; Escape quits.
+
+#include "app/DemoTrack.h"
+#include "engine/Component.h"
+#include "render/LineRenderer.h"
+#include "render/ParticleSystem.h"
+
+#include <memory>
+
+namespace tb {
+
+class DemoRide : public Component {
+ public:
+  TB_COMPONENT(DemoRide)
+
+  float Speed = 8.0f;            ///< units per second along the track
+  float SideSpeed = 240.0f;      ///< degrees per screen width dragged
+  float MaxAngle = 75.0f;
+  float RiderRadius = 5.95f;     ///< how far from the track the rider's feet are
+  float BurstEvery = 2.0f;       ///< seconds between confetti bursts
+  float ScrollSpeed = -2.5f;     ///< path texture offset per second
+  Handle<Transform> Rotator;     ///< carries the rider's angle as its local z rotation
+  Handle<LineRenderer> Path;
+  Handle<ParticleSystem> Confetti;
+
+  void SetTrack(std::shared_ptr<const DemoTrack> track) { _track = std::move(track); }
+  float Angle() const { return _angle; }
+
+  void OnFirstFrame() override;
+  void OnUpdate() override;
+  void VisitFields(FieldVisitor& v) override;
+
+ private:
+  Vec3 OnWall(float distance, float angle, float lift) const;
+
+  std::shared_ptr<const DemoTrack> _track;
+  float _distance = 4.0f;
+  float _angle = 0.0f;
+  float _lastX = 0.0f;
+  float _time = 0.0f;
+  float _nextBurst = 0.5f;
+};
+
+}  // namespace tb

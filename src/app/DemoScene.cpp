@@ -1,0 +1,187 @@
+#include "app/DemoScene.h"
+
+#include "app/DemoRide.h"
+#include "app/DemoTrack.h"
+#include "engine/Camera.h"
+#include "engine/World.h"
+#include "render/Light.h"
+#include "render/LineRenderer.h"
+#include "render/Material.h"
+#include "render/MeshBuilder.h"
+#include "render/MeshFilter.h"
+#include "render/MeshRenderer.h"
+#include "render/ParticleSystem.h"
+#include "render/RenderSettings.h"
+
+#include <array>
+#include <cmath>
+
+namespace tb {
+
+namespace {
+constexpr float kTubeRadius = 6.0f;
+
+MeshRenderer& AddMesh(GameObject& o, MeshData* mesh, const char* material) {
+  o.AddComponent<MeshFilter>().SetSharedMesh(mesh);
+  auto& r = o.AddComponent<MeshRenderer>();
+  r.SetSharedMaterial(Material::Find(material));
+  return r;
+}
+
+GameObject& Part(World& world, const char* name, Transform& parent, const char* mesh, const char* material, Vec3 at,
+                 Vec3 scale, Vec3 euler = Vec3(0.0f)) {
+  GameObject& o = world.CreateObject(name, &parent);
+  o.GetTransform().SetLocalPosition(at);
+  o.GetTransform().SetLocalScale(scale);
+  o.GetTransform().SetLocalEulerAngles(euler);
+  AddMesh(o, Assets::Find<MeshData>(mesh), material);
+  return o;
+}
+
+// A cube standing on the tube's wall `distance` along the track at `angle` round it.
+void WallCube(World& world, Transform& parent, const DemoTrack& track, float distance, float angle, float size, Color color) {
+  const PathFrame f = track.At(distance);
+  const Quat round = f.Rotation * Euler(0, 0, angle);
+  GameObject& cube = world.CreateObject("Cube", &parent);
+  cube.GetTransform().SetPositionAndRotation(f.Position + round * Vec3(0, -(kTubeRadius - size * 0.5f), 0), round);
+  cube.GetTransform().SetLocalScale(Vec3(size));
+  AddMesh(cube, Assets::Find<MeshData>("Cube"), "DemoCube").SetColorOverride(color);
+}
+}  // namespace
+
+void RegisterDemoScene(World& world) { world.RegisterScene("demo", &BuildDemoScene); }
+
+bool BuildDemoScene(World& world, const std::string&) {
+  auto track = std::make_shared<const DemoTrack>(
+      std::vector<Vec3>{{0, 0, -10}, {0, 0, 20}, {6, -3, 55}, {18, -7, 90}, {22, -10, 125}, {12, -12, 160}, {-2, -13, 195},
+                        {-8, -14, 230}, {-4, -15, 260}},
+      1.0f);
+
+  // --- Light, fog and the tube ------------------------------------------------------------
+  const Color sky(0.64f, 0.82f, 0.95f, 1.0f);
+  GameObject& environment = world.CreateObject("Environment");
+  auto& settings = environment.AddComponent<RenderSettings>();
+  settings.Fog = true;
+  settings.FogColor = sky;
+  settings.FogStart = 10.0f;
+  settings.FogEnd = 80.0f;
+  settings.AmbientSky = Color(0.58f, 0.64f, 0.76f, 1.0f);
+  settings.AmbientGround = Color(0.36f, 0.32f, 0.34f, 1.0f);
+
+  GameObject& sun = world.CreateObject("Sun");
+  sun.GetTransform().SetEulerAngles(Vec3(58.0f, 28.0f, 0.0f));
+  auto& light = sun.AddComponent<Light>();
+  light.Intensity = 0.7f;
+  light.ShadowStrength = 0.7f;
+  light.ShadowDistance = 45.0f;
+
+  GameObject& tube = world.CreateObject("Tube");
+  tube.AddComponent<MeshFilter>().SetMesh(
+      MeshBuilder::Sweep("DemoTube", track->Frames(), SweepProfile::Circle(kTubeRadius, 64), {true, 6.0f, Color(1, 1, 1, 1)}));
+  auto& tubeRenderer = tube.AddComponent<MeshRenderer>();
+  tubeRenderer.SetSharedMaterial(Material::Find("DemoTube"));
+  // Light from outside never reaches inside a closed tube: its wall must not cast shadows.
+  tubeRenderer.CastShadows = false;
+
+  // Two rails along the bottom of the tube: thin open tracks swept along the same curve.
+  for (float side : {-1.0f, 1.0f}) {
+    GameObject& rail = world.CreateObject(side < 0 ? "RailLeft" : "RailRight");
+    const float a = 52.0f * side;
+    rail.AddComponent<MeshFilter>().SetMesh(
+        MeshBuilder::Sweep("DemoRail", track->Frames(), SweepProfile::Arc(kTubeRadius - 0.02f, 2, a - 2.5f, a + 2.5f), {true, 0.0f, Color(1, 1, 1, 1)}));
+    auto& r = rail.AddComponent<MeshRenderer>();
+    r.SetSharedMaterial(Material::Find("DemoTubeRim"));
+    r.CastShadows = false;
+  }
+
+  // --- Cubes: gates of five across the floor, and blocks scattered on the walls ------------
+  GameObject& cubes = world.CreateObject("Cubes");
+  const std::array<Color, 5> palette = {Color(1.0f, 0.33f, 0.45f), Color(1.0f, 0.74f, 0.18f), Color(0.3f, 0.8f, 0.45f),
+                                        Color(0.3f, 0.6f, 1.0f), Color(0.72f, 0.42f, 1.0f)};
+  for (int gate = 0; gate < 8; ++gate) {
+    for (int i = 0; i < 5; ++i) {
+      WallCube(world, cubes.GetTransform(), *track, 26.0f + 22.0f * static_cast<float>(gate), -36.0f + 18.0f * static_cast<float>(i), 1.1f,
+               palette[static_cast<size_t>((gate + i) % 5)]);
+    }
+  }
+  for (int i = 0; i < 60; ++i) {
+    const float d = 14.0f + 3.3f * static_cast<float>(i);
+    const float a = (i % 2 == 0 ? 1.0f : -1.0f) * (70.0f + std::fmod(static_cast<float>(i) * 37.0f, 80.0f));
+    WallCube(world, cubes.GetTransform(), *track, d, a, 0.7f + 0.4f * std::fmod(static_cast<float>(i) * 0.618f, 1.0f),
+             palette[static_cast<size_t>(i % 5)]);
+  }
+
+  // --- The rider, his camera, his path and his effects -------------------------------------
+  GameObject& follower = world.CreateObject("Follower");
+  GameObject& rotator = world.CreateObject("Rotator", &follower.GetTransform());
+  GameObject& rider = world.CreateObject("Rider", &rotator.GetTransform());
+  rider.GetTransform().SetLocalPosition(Vec3(0, -(kTubeRadius - 0.02f), 0));
+  Part(world, "Board", rider.GetTransform(), "Cube", "DemoBoard", {0, 0.1f, 0}, {0.75f, 0.1f, 1.7f});
+  Part(world, "Body", rider.GetTransform(), "Capsule", "DemoRider", {0, 1.05f, 0}, {0.62f, 0.55f, 0.5f});
+  Part(world, "Head", rider.GetTransform(), "Sphere", "DemoSkin", {0, 1.95f, 0.05f}, Vec3(0.5f));
+  Part(world, "Cap", rider.GetTransform(), "Sphere", "DemoBoard", {0, 2.08f, 0.0f}, {0.52f, 0.28f, 0.52f});
+
+  GameObject& camera = world.CreateObject("Main Camera", &rotator.GetTransform());
+  camera.SetTag("MainCamera");
+  camera.GetTransform().SetLocalPosition(Vec3(0, -kTubeRadius + 4.6f, -8.5f));
+  camera.GetTransform().SetLocalEulerAngles(Vec3(19.0f, 0, 0));
+  auto& cam = camera.AddComponent<Camera>();
+  cam.FieldOfView = 62.0f;
+  cam.Background = sky;
+  cam.FarClip = 200.0f;
+
+  GameObject& path = world.CreateObject("Path");
+  auto& line = path.AddComponent<LineRenderer>();
+  line.SetSharedMaterial(Material::Find("DemoPath"));
+  line.SetWidth(1.0f);
+  line.EndWidth = 0.5f;
+  line.TextureMode = LineTextureMode::Tile;
+  line.EndColor = Color(1, 1, 1, 0.15f);
+
+  GameObject& confetti = world.CreateObject("Confetti");
+  auto& burst = confetti.AddComponent<ParticleSystem>();
+  burst.SetSharedMaterial(Material::Find("DemoConfetti"));
+  burst.RenderMode = ParticleRenderMode::Mesh;
+  burst.Looping = false;
+  burst.PlayOnAwake = false;
+  burst.Duration = 1.0f;
+  burst.EmissionRate = 0.0f;
+  burst.Bursts = {{0.0f, 70, 1, 0.1f}};
+  burst.Shape = ParticleShape::Sphere;
+  burst.ShapeRadius = 0.6f;
+  burst.StartSpeed = 7.5f;
+  burst.SpeedVariation = 0.6f;
+  burst.StartLifetime = 1.8f;
+  burst.LifetimeVariation = 0.3f;
+  burst.StartSize = 0.28f;
+  burst.SizeVariation = 0.4f;
+  burst.EndSize = 0.4f;
+  burst.GravityModifier = 1.1f;
+  burst.AngularSpeed = 400.0f;
+  burst.StartColor = Color(1.0f, 0.85f, 0.25f);
+  burst.CastShadows = true;
+
+  GameObject& sparkles = world.CreateObject("Sparkles", &rotator.GetTransform());
+  sparkles.GetTransform().SetLocalPosition(Vec3(0, -2.0f, 22.0f));
+  sparkles.GetTransform().SetLocalEulerAngles(Vec3(0, 180.0f, 0));
+  auto& speed = sparkles.AddComponent<ParticleSystem>();
+  speed.SetSharedMaterial(Material::Find("DemoSparkle"));
+  speed.EmissionRate = 40.0f;
+  speed.Shape = ParticleShape::Cone;
+  speed.ShapeRadius = 4.0f;
+  speed.ShapeAngle = 4.0f;
+  speed.StartSpeed = 26.0f;
+  speed.StartLifetime = 0.9f;
+  speed.StartSize = 0.18f;
+  speed.EndSize = 0.2f;
+  speed.ColorOverLifetime.AlphaKeys = {{0.0f, 0.0f}, {0.2f, 1.0f}, {1.0f, 0.0f}};
+
+  auto& ride = follower.AddComponent<DemoRide>();
+  ride.SetTrack(track);
+  ride.Rotator = Handle<Transform>(&rotator.GetTransform());
+  ride.Path = Handle<LineRenderer>(&line);
+  ride.Confetti = Handle<ParticleSystem>(&burst);
+  return true;
+}
+
+}  // namespace tb

@@ -1,0 +1,9 @@
+#include "render/RenderAssets.h"
+
+namespace tb {
+
+void RegisterRenderComponents() {
+  RenderAssets::RegisterBuiltins();
+}
+
+}  // namespace tb
