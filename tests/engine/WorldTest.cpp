@@ -307,6 +307,24 @@ TEST_F(WorldTest, ComponentsMadeDuringAFrameStartNextFrame) {
   EXPECT_EQ(Take(), (Events{"spawned.first", "spawned.update", "spawned.late"}));
 }
 
+/// A Recorder that asks to run before the ordinary ones.
+class EarlyRecorder : public Recorder {
+ public:
+  TB_COMPONENT(EarlyRecorder)
+  int ExecutionOrder() const override { return -100; }
+};
+
+TEST_F(WorldTest, ExecutionOrderDecidesWhoRunsFirstWhateverTheCreationOrder) {
+  World world;
+  world.CreateObject("screens").AddComponent<Recorder>();
+  world.CreateObject("loader").AddComponent<EarlyRecorder>();
+  world.CreateObject("level").AddComponent<Recorder>();
+  EXPECT_EQ(Take(), (Events{"screens.create", "loader.create", "level.create"}));
+  world.Frame(0.0f);
+  EXPECT_EQ(Take(), (Events{"loader.first", "screens.first", "level.first", "loader.update", "screens.update",
+                            "level.update", "loader.late", "screens.late", "level.late"}));
+}
+
 TEST_F(WorldTest, DestroyingTheWorldTellsEveryComponent) {
   {
     World world;
