@@ -18,6 +18,16 @@ void CameraBrain::Unregister(VirtualCamera& rig) {
   std::erase_if(_rigs, [&](const Handle<VirtualCamera>& h) { return !h || h.Get() == &rig; });
 }
 
+Camera* CameraBrain::MainCamera() {
+  // Finding the main camera walks the scene; keep it while it is still the main camera.
+  Camera* cam = _main.Get();
+  if (!cam || !cam->IsActiveAndEnabled() || cam->IsDestroying() || !cam->GetGameObject().CompareTag("MainCamera")) {
+    cam = Camera::Main();
+    _main = Handle<Camera>(cam);
+  }
+  return cam;
+}
+
 void CameraBrain::OnDraw() { Update(_world.GetClock().DeltaTime); }
 
 VirtualCamera* CameraBrain::PickLive() const {
@@ -54,7 +64,7 @@ void CameraBrain::Update(float deltaTime) {
     rig->UpdateRig(deltaTime, snap);
   }
 
-  Camera* main = Camera::Main();
+  Camera* main = MainCamera();
   VirtualCamera* live = PickLive();
   if (live != _live.Get() || (live && !_hadLive)) {
     // Blend only from a view some rig was showing; the first rig of a scene cuts in.

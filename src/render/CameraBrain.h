@@ -32,6 +32,8 @@ class CameraBrain : public WorldService {
   void Update(float deltaTime);
   /// The rig driving the main camera (as of the last update), or null.
   VirtualCamera* LiveRig() const { return _live.Get(); }
+  /// The camera it drives: Camera::Main(), kept while it stays the main camera.
+  Camera* MainCamera();
   /// True while the main camera is between the previous rig's pose and the live rig's.
   bool IsBlending() const { return _blendDuration > 0.0f && _blendElapsed < _blendDuration; }
 
@@ -41,6 +43,7 @@ class CameraBrain : public WorldService {
   World& _world;
   std::vector<Handle<VirtualCamera>> _rigs;
   Handle<VirtualCamera> _live;
+  Handle<Camera> _main;
   bool _hadLive = false;  // some rig was live at the last update
   uint64_t _activations = 0;
   // The blend runs from the main camera's pose at the switch to the live rig's moving pose.

@@ -23,7 +23,7 @@ const TextLayout& TextLabel::CurrentLayout() { return _cache.Get(FontName, Text,
 Camera* TextLabel::ViewingCamera() const {
   // Finding the main camera walks the scene; keep it while it is still the main camera.
   Camera* cam = _camera.Get();
-  if (!cam || !cam->IsActiveAndEnabled() || !cam->GetGameObject().CompareTag("MainCamera")) {
+  if (!cam || !cam->IsActiveAndEnabled() || cam->IsDestroying() || !cam->GetGameObject().CompareTag("MainCamera")) {
     cam = Camera::Main();
     _camera = Handle<Camera>(cam);
   }

@@ -382,6 +382,20 @@ TEST_F(UiTest, DrawOrderFollowsTheHierarchyAndSharesBatches) {
   EXPECT_EQ(batches[1].Texture.Get(), &sprite);
   EXPECT_TRUE(batches[2].AlphaIsCoverage);
   for (const QuadBatch& b : batches) EXPECT_EQ(b.SortOrder, 3);
+
+  // A canvas inside the canvas is drawn by the outer one, in its place, at its sort order.
+  GameObject& inner = world.CreateObject("Inner", &canvasObject.GetTransform());
+  Canvas& nested = inner.AddComponent<Canvas>();
+  nested.SortOrder = 9;
+  ImageAt("D", {5, 5, 10, 10}, &inner);
+  std::vector<QuadBatch> own;
+  nested.EmitQuads(own);
+  EXPECT_TRUE(own.empty());
+  const std::vector<QuadBatch> all = Emit();
+  ASSERT_EQ(all.size(), 4u);
+  EXPECT_EQ(all[3].SortOrder, 3);
+  EXPECT_EQ(all[3].Vertices[0].Position, Vec3(5, 5, 0));
+
   canvas.SetEnabled(false);
   EXPECT_TRUE(Emit().empty());
 }

@@ -25,7 +25,8 @@ void Canvas::VisitFields(FieldVisitor& v) {
 
 void Canvas::OnCreate() {
   // Screen points convert into the canvas's own rectangle (the hand cursor), so it has one.
-  if (!GetGameObject().GetComponent<RectTransform>()) GetGameObject().AddComponent<RectTransform>();
+  // One made here fills the parent (what a nested canvas without a rectangle does anyway).
+  if (!GetGameObject().GetComponent<RectTransform>()) GetGameObject().AddComponent<RectTransform>().Stretch();
   GetWorld().Service<UiEventSystem>().Register(*this);
   UpdateLayout();
 }
