@@ -51,6 +51,10 @@ class Component {
   virtual std::unique_ptr<Component> Clone() const = 0;
   /// Describes the public fields (see Fields.h).
   virtual void VisitFields(FieldVisitor&) {}
+  /// Components of a lower order get each callback (creation excepted) before those of a
+  /// higher one; equal orders go in creation order. A type that must run its first frame
+  /// before others (the level loader before the screens' automatic start) says so here.
+  virtual int ExecutionOrder() const { return 0; }
   /// Calls the public method named `method` (UI buttons and content name methods this way);
   /// false when the component has no such method.
   virtual bool Call(std::string_view /*method*/) { return false; }

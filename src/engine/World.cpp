@@ -203,7 +203,11 @@ void World::CreateComponents(GameObject& object) {
     Component* c = object._components[i].get();
     if (c->_created || c->_destroying) continue;
     c->_created = true;
-    _live.push_back(c);
+    // Keep the frame list sorted by execution order, creation order within one order.
+    const int order = c->ExecutionOrder();
+    auto at = std::upper_bound(_live.begin(), _live.end(), order,
+                               [](int o, const Component* other) { return o < other->ExecutionOrder(); });
+    _live.insert(at, c);
     _pendingStart.push_back(c);
     c->OnCreate();
   }
@@ -418,6 +422,13 @@ void World::DestroyScene(SceneId id) {
 }
 
 bool World::LoadSceneNow(const std::string& name, LoadSceneMode mode) {
+  if (_inCallbacks) {
+    // Freeing a scene while a callback phase walks its components would pull the floor out
+    // from under the walk: a load asked from game code waits for the end of the frame.
+    Log::Error("Scene {0} was asked to load in the middle of a frame; it loads at the end of the frame", name);
+    LoadScene(name, mode);
+    return false;
+  }
   SceneBuilder builder;
   if (auto it = _registeredScenes.find(name); it != _registeredScenes.end()) {
     builder = it->second;
@@ -482,11 +493,11 @@ void World::AddService(std::type_index type, std::unique_ptr<WorldService> servi
 
 template <typename Fn>
 void World::ForEachLive(Fn&& fn) {
-  // Components made during the walk are appended and skipped (they have not started);
-  // destroyed ones stay listed until the end of the frame.
-  const size_t n = _live.size();
-  for (size_t i = 0; i < n; ++i) {
-    Component* c = _live[i];
+  // Components made during the walk have not started and are skipped; destroyed ones stay
+  // listed until the end of the frame. The walk goes over a copy because a new component
+  // may be inserted before the walk's position (its execution order is lower).
+  _walk.assign(_live.begin(), _live.end());
+  for (Component* c : _walk) {
     if (c->_started && c->IsActiveAndEnabled()) fn(*c);
   }
 }
@@ -498,6 +509,8 @@ void World::RunFirstFrames() {
     progress = false;
     std::vector<Component*> batch;
     batch.swap(_pendingStart);
+    std::stable_sort(batch.begin(), batch.end(),
+                     [](const Component* a, const Component* b) { return a->ExecutionOrder() < b->ExecutionOrder(); });
     for (size_t i = 0; i < batch.size(); ++i) {
       Component* c = batch[i];
       if (c->_destroying && !c->_gameObject) continue;
@@ -541,12 +554,15 @@ void World::Frame(float deltaTime) {
   ++_clock.FrameCount;
 
   _input.BeginFrame();
+  _inCallbacks = true;
   RunFirstFrames();
   RunFixedSteps(_clock.DeltaTime);
   ForEachLive([](Component& c) { c.OnUpdate(); });
   for (auto& s : _services) s->OnAfterUpdate(_clock.DeltaTime);
   ForEachLive([](Component& c) { c.OnLateUpdate(); });
   for (auto& s : _services) s->OnDraw();
+
+  _inCallbacks = false;
 
   // End of frame: destructions, then a requested scene load.
   for (auto it = _delayedDestroys.begin(); it != _delayedDestroys.end();) {

@@ -1,0 +1,58 @@
+#include "engine/SplineComponent.h"
+#include "engine/World.h"
+
+#include <gtest/gtest.h>
+
+namespace tb {
+namespace {
+
+void ExpectVecNear(Vec3 a, Vec3 b, float eps = 1e-3f) {
+  EXPECT_NEAR(a.x, b.x, eps);
+  EXPECT_NEAR(a.y, b.y, eps);
+  EXPECT_NEAR(a.z, b.z, eps);
+}
+
+struct SplineComponentTest : testing::Test {
+  World world;
+  GameObject& object = world.CreateObject("track");
+  SplineComponent& spline = object.AddComponent<SplineComponent>();
+  SplineComponentTest() { spline.SetPoints({{{0, 0, 0}}, {{0, 0, 10}}, {{0, 0, 20}}}); }
+};
+
+TEST_F(SplineComponentTest, EvaluatesAndProjectsInWorldSpace) {
+  object.GetTransform().SetPosition({5, 1, 0});
+  object.GetTransform().SetEulerAngles({0, 90, 0});  // the track now runs along world +X
+  const SplineSample mid = spline.Evaluate(0.5f);
+  ExpectVecNear(mid.Position, {15, 1, 0});
+  ExpectVecNear(mid.Forward, {1, 0, 0});
+  ExpectVecNear(mid.Rotation * Axis::Forward, mid.Forward);
+  const SplineSample p = spline.Project({12, 4, -3});
+  EXPECT_NEAR(p.Percent, 0.35f, 1e-3f);
+  ExpectVecNear(p.Position, {12, 1, 0});
+  EXPECT_NEAR(spline.Length(), 20.0f, 1e-3f);
+}
+
+TEST_F(SplineComponentTest, ScaleStretchesLengthAndTravel) {
+  object.GetTransform().SetLocalScale(Vec3(2.0f));
+  EXPECT_NEAR(spline.Length(), 40.0f, 1e-3f);
+  EXPECT_NEAR(spline.Travel(0.0f, 10.0f), 0.25f, 1e-4f);
+}
+
+TEST_F(SplineComponentTest, PlacementByPercentAndAngleSitsOnTheWall) {
+  // Angle 0 is the floor below the centre line; +90 turns like a positive rotator z, which
+  // rolls the right axis upward: up turns to -X and the hanging point moves to the +X wall.
+  const auto floor = spline.PlaceAt(0.5f, 0.0f, 3.0f);
+  ExpectVecNear(floor.Position, {0, -3, 10});
+  ExpectVecNear(floor.Rotation * Axis::Up, {0, 1, 0});
+  const auto wall = spline.PlaceAt(0.5f, 90.0f, 3.0f);
+  ExpectVecNear(wall.Position, {3, 0, 10});
+  ExpectVecNear(wall.Rotation * Axis::Up, {-1, 0, 0});
+}
+
+TEST_F(SplineComponentTest, ChangedPointsRebuildTheCurve) {
+  spline.SetPoints({{{0, 0, 0}}, {{0, 0, 4}}});
+  EXPECT_NEAR(spline.Length(), 4.0f, 1e-4f);
+}
+
+}  // namespace
+}  // namespace tb
