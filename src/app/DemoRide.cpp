@@ -34,7 +34,10 @@ void DemoRide::OnUpdate() {
   }
 
   // Ride on, and start over well before the end so the view always looks down the tube.
-  _distance += Speed * dt;
+  _boost = std::min(1.0f, _boost + dt / std::max(BoostFillTime, 1e-3f));
+  if (BoostBar) BoostBar->SetFillAmount(_boost);
+  _boosting = std::max(0.0f, _boosting - dt);
+  _distance += Speed * (_boosting > 0.0f ? BoostSpeed : 1.0f) * dt;
   if (_distance > _track->Length() - 45.0f) _distance = 4.0f;
   const PathFrame f = _track->At(_distance);
   GetTransform().SetPositionAndRotation(f.Position, f.Rotation);
@@ -47,10 +50,29 @@ void DemoRide::OnUpdate() {
   }
   if (Confetti && _time >= _nextBurst) {
     _nextBurst += BurstEvery;
-    Confetti->GetTransform().SetPosition(OnWall(_distance + 12.0f, _angle * 0.5f, 1.2f));
-    Confetti->Stop(true);
-    Confetti->Play();
+    Burst(12.0f);
   }
+}
+
+void DemoRide::Burst(float ahead) {
+  Confetti->GetTransform().SetPosition(OnWall(_distance + ahead, _angle * 0.5f, 1.2f));
+  Confetti->Stop(true);
+  Confetti->Play();
+}
+
+void DemoRide::Boost() {
+  if (_boost < 1.0f) return;
+  _boost = 0.0f;
+  _boosting = 1.5f;
+  if (Confetti) Burst(6.0f);
+}
+
+bool DemoRide::Call(std::string_view method) {
+  if (method == "Boost") {
+    Boost();
+    return true;
+  }
+  return false;
 }
 
 void DemoRide::VisitFields(FieldVisitor& v) {
@@ -63,6 +85,9 @@ void DemoRide::VisitFields(FieldVisitor& v) {
   v.Field("Rotator", Rotator);
   v.Field("Path", Path);
   v.Field("Confetti", Confetti);
+  v.Field("BoostBar", BoostBar);
+  v.Field("BoostFillTime", BoostFillTime);
+  v.Field("BoostSpeed", BoostSpeed);
 }
 
 }  // namespace tb

@@ -6,6 +6,7 @@
 #include "engine/Component.h"
 #include "render/LineRenderer.h"
 #include "render/ParticleSystem.h"
+#include "render/ui/Image.h"
 
 #include <memory>
 
@@ -24,9 +25,16 @@ class DemoRide : public Component {
   Handle<Transform> Rotator;     ///< carries the rider's angle as its local z rotation
   Handle<LineRenderer> Path;
   Handle<ParticleSystem> Confetti;
+  Handle<Image> BoostBar;        ///< fills over BoostFillTime; a full bar can be spent
+  float BoostFillTime = 2.0f;
+  float BoostSpeed = 2.0f;       ///< speed times this while boosting
 
   void SetTrack(std::shared_ptr<const DemoTrack> track) { _track = std::move(track); }
   float Angle() const { return _angle; }
+
+  /// Spends a full boost bar: a burst of speed and confetti.
+  void Boost();
+  bool Call(std::string_view method) override;
 
   void OnFirstFrame() override;
   void OnUpdate() override;
@@ -34,6 +42,7 @@ class DemoRide : public Component {
 
  private:
   Vec3 OnWall(float distance, float angle, float lift) const;
+  void Burst(float ahead);
 
   std::shared_ptr<const DemoTrack> _track;
   float _distance = 4.0f;
@@ -41,6 +50,8 @@ class DemoRide : public Component {
   float _lastX = 0.0f;
   float _time = 0.0f;
   float _nextBurst = 0.5f;
+  float _boost = 0.0f;
+  float _boosting = 0.0f;
 };
 
 }  // namespace tb

@@ -12,6 +12,13 @@
 #include "render/MeshRenderer.h"
 #include "render/ParticleSystem.h"
 #include "render/RenderSettings.h"
+#include "render/TextLabel.h"
+#include "render/ui/Button.h"
+#include "render/ui/Canvas.h"
+#include "render/ui/Image.h"
+#include "render/ui/RectTransform.h"
+#include "render/ui/SafeArea.h"
+#include "render/ui/UIText.h"
 
 #include <array>
 #include <cmath>
@@ -36,6 +43,37 @@ GameObject& Part(World& world, const char* name, Transform& parent, const char* 
   o.GetTransform().SetLocalEulerAngles(euler);
   AddMesh(o, Assets::Find<MeshData>(mesh), material);
   return o;
+}
+
+// A UI element under `parent` with its rectangle.
+RectTransform& Element(World& world, const char* name, Transform& parent, Vec2 anchorMin, Vec2 anchorMax, Vec2 pivot,
+                       Vec2 position, Vec2 size) {
+  GameObject& o = world.CreateObject(name, &parent);
+  auto& r = o.AddComponent<RectTransform>();
+  r.SetAnchors(anchorMin, anchorMax);
+  r.Pivot = pivot;
+  r.AnchoredPosition = position;
+  r.SizeDelta = size;
+  return r;
+}
+
+UIText& Text(GameObject& o, const char* text, float size, Color color) {
+  auto& t = o.AddComponent<UIText>();
+  t.Text = text;
+  t.FontSize = size;
+  t.Color = color;
+  return t;
+}
+
+// A label floating in the world, facing the camera.
+TextLabel& Label(World& world, const char* name, Transform& parent, Vec3 at, const char* text, float size) {
+  GameObject& o = world.CreateObject(name, &parent);
+  o.GetTransform().SetLocalPosition(at);
+  auto& label = o.AddComponent<TextLabel>();
+  label.Text = text;
+  label.FontSize = size;
+  label.EffectDistance = 0.08f;
+  return label;
 }
 
 // A cube standing on the tube's wall `distance` along the track at `angle` round it.
@@ -104,6 +142,14 @@ bool BuildDemoScene(World& world, const std::string&) {
                palette[static_cast<size_t>((gate + i) % 5)]);
     }
   }
+  // Each gate carries its value above it.
+  for (int gate = 0; gate < 3; ++gate) {
+    const PathFrame f = track->At(26.0f + 22.0f * static_cast<float>(gate));
+    GameObject& holder = world.CreateObject("GateValue", &cubes.GetTransform());
+    holder.GetTransform().SetPositionAndRotation(f.Position, f.Rotation);
+    const char* values[] = {"x2", "+50", "x3"};
+    Label(world, "Value", holder.GetTransform(), {0, -kTubeRadius + 2.6f, 0}, values[gate], 1.3f).Color = Color(1.0f, 0.95f, 0.55f, 1);
+  }
   for (int i = 0; i < 60; ++i) {
     const float d = 14.0f + 3.3f * static_cast<float>(i);
     const float a = (i % 2 == 0 ? 1.0f : -1.0f) * (70.0f + std::fmod(static_cast<float>(i) * 37.0f, 80.0f));
@@ -120,6 +166,8 @@ bool BuildDemoScene(World& world, const std::string&) {
   Part(world, "Body", rider.GetTransform(), "Capsule", "DemoRider", {0, 1.05f, 0}, {0.62f, 0.55f, 0.5f});
   Part(world, "Head", rider.GetTransform(), "Sphere", "DemoSkin", {0, 1.95f, 0.05f}, Vec3(0.5f));
   Part(world, "Cap", rider.GetTransform(), "Sphere", "DemoBoard", {0, 2.08f, 0.0f}, {0.52f, 0.28f, 0.52f});
+
+  Label(world, "Number", rider.GetTransform(), {0, 2.75f, 0}, "100", 0.6f);
 
   GameObject& camera = world.CreateObject("Main Camera", &rotator.GetTransform());
   camera.SetTag("MainCamera");
@@ -176,7 +224,32 @@ bool BuildDemoScene(World& world, const std::string&) {
   speed.EndSize = 0.2f;
   speed.ColorOverLifetime.AlphaKeys = {{0.0f, 0.0f}, {0.2f, 1.0f}, {1.0f, 0.0f}};
 
+  // --- The screen: level, boost bar and the boost button, inside the safe area -------------
+  GameObject& canvasObject = world.CreateObject("Canvas");
+  canvasObject.AddComponent<Canvas>();
+  RectTransform& safe = Element(world, "SafeArea", canvasObject.GetTransform(), {0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {0, 0});
+  SafeArea::Fit(safe);
+  RectTransform& panel = Element(world, "TopPanel", safe.GetTransform(), {0, 1}, {1, 1}, {0.5f, 1}, {0, -50}, {-80, 260});
+  panel.GetGameObject().AddComponent<Image>().Color = Color(0.08f, 0.1f, 0.24f, 0.55f);
+  RectTransform& level = Element(world, "Level", panel.GetTransform(), {0, 0.5f}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {0, 0});
+  Text(level.GetGameObject(), "LEVEL 1", 80.0f, Color(1, 1, 1, 1));
+  RectTransform& back = Element(world, "BoostBack", panel.GetTransform(), {0.1f, 0.16f}, {0.9f, 0.42f}, {0.5f, 0.5f}, {0, 0}, {0, 0});
+  back.GetGameObject().AddComponent<Image>().Color = Color(0.13f, 0.14f, 0.26f, 1.0f);
+  RectTransform& fill = Element(world, "BoostFill", back.GetTransform(), {0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {0, 0});
+  auto& bar = fill.GetGameObject().AddComponent<Image>();
+  bar.Color = Color(0.3f, 0.92f, 0.45f, 1.0f);
+  bar.FillAmount = 0.0f;
+  bar.RaycastTarget = false;
+
+  RectTransform& button = Element(world, "BoostButton", safe.GetTransform(), {0.5f, 0}, {0.5f, 0}, {0.5f, 0}, {0, 150}, {600, 180});
+  button.GetGameObject().AddComponent<Image>().Color = Color(1.0f, 0.5f, 0.16f, 1.0f);
+  auto& press = button.GetGameObject().AddComponent<Button>();
+  RectTransform& caption = Element(world, "Caption", button.GetTransform(), {0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {0, 0});
+  Text(caption.GetGameObject(), "BOOST", 86.0f, Color(1, 1, 1, 1)).Effect = TextEffect::Shadow;
+
   auto& ride = follower.AddComponent<DemoRide>();
+  ride.BoostBar = Handle<Image>(&bar);
+  press.OnClick.push_back({Handle<Component>(&ride), "Boost"});
   ride.SetTrack(track);
   ride.Rotator = Handle<Transform>(&rotator.GetTransform());
   ride.Path = Handle<LineRenderer>(&line);

@@ -2,7 +2,7 @@
 
 #include "engine/Log.h"
 #include "engine/World.h"
-#include "platform/HapticsDevice.h"
+#include "engine/Haptics.h"
 #include "platform/Letterbox.h"
 #include "platform/SdlHaptics.h"
 #include "platform/SdlInput.h"
@@ -103,7 +103,12 @@ int AppRunner::RunWindow(World& world, const RunConfig& config, const StartFn& s
   auto window = Window::Open(wc);
   if (!window) return 1;
   Log::Info("{0}", window->Description());
-  HapticsDevice::Install(std::make_unique<SdlHaptics>());
+  // The device lives as long as the run; the game plays presets through the engine's Haptics.
+  SdlHaptics haptics;
+  Haptics::SetDevice(&haptics);
+  struct Uninstall {
+    ~Uninstall() { Haptics::SetDevice(nullptr); }
+  } uninstall;
 
   Letterbox box(config.Width, config.Height);
   SdlInput input;
@@ -123,10 +128,7 @@ int AppRunner::RunWindow(World& world, const RunConfig& config, const StartFn& s
     SetUpScreen(world, static_cast<int>(box.Area().Width), static_cast<int>(box.Area().Height), safe);
   };
   fit();
-  if (!start(world)) {
-    HapticsDevice::Install(nullptr);
-    return 1;
-  }
+  if (!start(world)) return 1;
 
   int paced = -1;
   double last = Now();
@@ -156,7 +158,6 @@ int AppRunner::RunWindow(World& world, const RunConfig& config, const StartFn& s
     const float dt = static_cast<float>(std::min(frameStart - last, 0.25));
     last = frameStart;
     world.Frame(dt);
-    HapticsDevice::Current().Update(frameStart);
     if (renderer.DrewThisFrame()) window->Swap();
 
     if (target > 0) {
@@ -167,7 +168,6 @@ int AppRunner::RunWindow(World& world, const RunConfig& config, const StartFn& s
       }
     }
   }
-  HapticsDevice::Install(nullptr);
   return 0;
 }
 

@@ -39,33 +39,18 @@ SdlHaptics::~SdlHaptics() {
   if (_started) SDL_QuitSubSystem(SDL_INIT_HAPTIC | SDL_INIT_GAMECONTROLLER);
 }
 
-void SdlHaptics::Pulse(const HapticPreset& preset) {
-  const float intensity = std::clamp(preset.Intensity, 0.0f, 1.0f);
+void SdlHaptics::Play(const HapticPreset& preset) {
+  if (!Present()) return;
+  const float amplitude = std::clamp(preset.Amplitude, 0.0f, 1.0f);
   const Uint32 ms = static_cast<Uint32>(std::max(1.0f, preset.Duration * 1000.0f));
   if (_haptic) {
-    SDL_HapticRumblePlay(_haptic, intensity, ms);
-  } else if (_controller) {
+    SDL_HapticRumblePlay(_haptic, amplitude, ms);
+  } else {
     // The low-frequency motor gives the soft part, the high-frequency one the sharp part.
     const float sharp = std::clamp(preset.Sharpness, 0.0f, 1.0f);
     const auto level = [](float v) { return static_cast<Uint16>(std::lround(std::clamp(v, 0.0f, 1.0f) * 65535.0f)); };
-    SDL_GameControllerRumble(_controller, level(intensity * (1.0f - sharp)), level(intensity * sharp), ms);
+    SDL_GameControllerRumble(_controller, level(amplitude * (1.0f - sharp)), level(amplitude * sharp), ms);
   }
-}
-
-void SdlHaptics::Play(const HapticPreset& preset) {
-  if (!Present()) return;
-  _playing = preset;
-  _pulsesLeft = std::max(0, preset.Count - 1);
-  _nextPulse = _now + static_cast<double>(std::max(0.0f, preset.Duration + preset.Interval));
-  Pulse(preset);
-}
-
-void SdlHaptics::Update(double now) {
-  _now = now;
-  if (_pulsesLeft <= 0 || now < _nextPulse) return;
-  --_pulsesLeft;
-  _nextPulse = now + static_cast<double>(std::max(0.0f, _playing.Duration + _playing.Interval));
-  Pulse(_playing);
 }
 
 }  // namespace tb

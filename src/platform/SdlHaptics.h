@@ -2,7 +2,7 @@
 // Haptic presets through SDL's rumble: the first force-feedback device, else the first game
 // controller that rumbles. With neither, presets play silently and nothing is reported.
 
-#include "platform/HapticsDevice.h"
+#include "engine/Haptics.h"
 
 #include <SDL2/SDL_gamecontroller.h>
 #include <SDL2/SDL_haptic.h>
@@ -18,19 +18,13 @@ class SdlHaptics final : public HapticsDevice {
   SdlHaptics& operator=(const SdlHaptics&) = delete;
 
   void Play(const HapticPreset& preset) override;
-  void Update(double now) override;
-  bool Present() const override { return _haptic || _controller; }
+  /// True when a device is there to feel it.
+  bool Present() const { return _haptic || _controller; }
 
  private:
-  void Pulse(const HapticPreset& preset);
-
   SDL_Haptic* _haptic = nullptr;
   SDL_GameController* _controller = nullptr;
   bool _started = false;
-  HapticPreset _playing;
-  int _pulsesLeft = 0;
-  double _nextPulse = 0.0;
-  double _now = 0.0;
 };
 
 }  // namespace tb

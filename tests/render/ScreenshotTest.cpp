@@ -87,6 +87,46 @@ TEST_F(ScreenshotTest, DemoPictureShowsTheLitTubeTheRiderAndTheCubes) {
   EXPECT_GT(orange, 150) << "the rider stands in the middle of the picture";
   EXPECT_GT(saturated, 1500) << "coloured cubes and confetti";
 
+  // World labels (the rider's number, the gates' values): white or yellow letters in a dark
+  // outline, over the middle of the picture where nothing else is that dark.
+  int outline = 0, letters = 0;
+  const auto dark = [&](int x, int y) {
+    if (x < 0 || y < 0 || x >= p.Width || y >= p.Height) return false;
+    const auto c = p.At(x, y);
+    return std::max({c[0], c[1], c[2]}) < 45;
+  };
+  for (int y = p.Height / 2; y < p.Height * 3 / 4; ++y) {
+    for (int x = 0; x < p.Width; ++x) {
+      if (dark(x, y)) ++outline;
+      const auto c = p.At(x, y);
+      const bool light = c[0] > 235 && c[1] > 225 && c[2] > 120 && std::abs(c[0] - c[1]) < 25;
+      // A letter's pixel has its outline a few pixels away.
+      bool edged = false;
+      for (int d = 2; d <= 5 && !edged; ++d) edged = dark(x - d, y) || dark(x + d, y) || dark(x, y - d) || dark(x, y + d);
+      if (light && edged) ++letters;
+    }
+  }
+  EXPECT_GT(outline, 1000) << "label outlines";
+  EXPECT_GT(letters, 1000) << "label letters";
+
+  // The boost bar fills over two seconds: after one it is half full. Its row holds the fill's
+  // green and the empty part's dark blue, side by side.
+  int bestGreen = 0, bestDark = 0;
+  for (int y = p.Height * 3 / 4; y < p.Height; ++y) {
+    int green = 0, dark = 0;
+    for (int x = 0; x < p.Width; ++x) {
+      const auto c = p.At(x, y);
+      if (c[1] > 200 && c[0] < 110 && c[2] < 150) ++green;
+      if (std::abs(c[0] - 33) < 8 && std::abs(c[1] - 36) < 8 && std::abs(c[2] - 66) < 8) ++dark;
+    }
+    if (green + dark > bestGreen + bestDark) {
+      bestGreen = green;
+      bestDark = dark;
+    }
+  }
+  ASSERT_GT(bestGreen + bestDark, 300) << "the boost bar spans most of the panel";
+  EXPECT_NEAR(static_cast<double>(bestGreen) / (bestGreen + bestDark), 0.5, 0.03);
+
   // The far end of the tube fades into the fog, the sky colour of the camera.
   const auto far = p.At(p.Width * 2 / 3, p.Height * 3 / 4);
   EXPECT_GT(far[2], far[0]) << "fog is blue";
