@@ -111,21 +111,21 @@ TEST_F(ScreenshotTest, DemoPictureShowsTheLitTubeTheRiderAndTheCubes) {
 
   // The boost bar fills over two seconds: after one it is half full. Its row holds the fill's
   // green and the empty part's dark blue, side by side.
-  int bestGreen = 0, bestDark = 0;
+  int bestGreen = 0, bestEmpty = 0;
   for (int y = p.Height * 3 / 4; y < p.Height; ++y) {
-    int green = 0, dark = 0;
+    int green = 0, empty = 0;
     for (int x = 0; x < p.Width; ++x) {
       const auto c = p.At(x, y);
       if (c[1] > 200 && c[0] < 110 && c[2] < 150) ++green;
-      if (std::abs(c[0] - 33) < 8 && std::abs(c[1] - 36) < 8 && std::abs(c[2] - 66) < 8) ++dark;
+      if (std::abs(c[0] - 33) < 8 && std::abs(c[1] - 36) < 8 && std::abs(c[2] - 66) < 8) ++empty;
     }
-    if (green + dark > bestGreen + bestDark) {
+    if (green + empty > bestGreen + bestEmpty) {
       bestGreen = green;
-      bestDark = dark;
+      bestEmpty = empty;
     }
   }
-  ASSERT_GT(bestGreen + bestDark, 300) << "the boost bar spans most of the panel";
-  EXPECT_NEAR(static_cast<double>(bestGreen) / (bestGreen + bestDark), 0.5, 0.03);
+  ASSERT_GT(bestGreen + bestEmpty, 300) << "the boost bar spans most of the panel";
+  EXPECT_NEAR(static_cast<double>(bestGreen) / (bestGreen + bestEmpty), 0.5, 0.03);
 
   // The far end of the tube fades into the fog, the sky colour of the camera.
   const auto far = p.At(p.Width * 2 / 3, p.Height * 3 / 4);
