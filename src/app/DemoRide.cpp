@@ -9,8 +9,8 @@
 namespace tb {
 
 Vec3 DemoRide::OnWall(float distance, float angle, float lift) const {
-  const PathFrame f = _track->At(distance);
-  return f.Position + f.Rotation * (Euler(0, 0, angle) * Vec3(0, -(RiderRadius - lift), 0));
+  const float length = std::max(Track->Length(), 1e-3f);
+  return Track->PlaceAt(std::clamp(distance / length, 0.0f, 1.0f), angle, RiderRadius - lift).Position;
 }
 
 void DemoRide::OnFirstFrame() {
@@ -18,7 +18,7 @@ void DemoRide::OnFirstFrame() {
 }
 
 void DemoRide::OnUpdate() {
-  if (!_track || _track->Frames().empty()) return;
+  if (!Track || Track->Length() <= 0.0f) return;
   World& world = GetWorld();
   if (Input::GetKeyDown(Key::Escape)) world.Quit();
   const float dt = Time::DeltaTime();
@@ -38,9 +38,9 @@ void DemoRide::OnUpdate() {
   if (BoostBar) BoostBar->SetFillAmount(_boost);
   _boosting = std::max(0.0f, _boosting - dt);
   _distance += Speed * (_boosting > 0.0f ? BoostSpeed : 1.0f) * dt;
-  if (_distance > _track->Length() - 45.0f) _distance = 4.0f;
-  const PathFrame f = _track->At(_distance);
-  GetTransform().SetPositionAndRotation(f.Position, f.Rotation);
+  if (_distance > Track->Length() - 45.0f) _distance = 4.0f;
+  const SplineSample s = Track->Evaluate(_distance / Track->Length());
+  GetTransform().SetPositionAndRotation(s.Position, s.Rotation);
   if (Rotator) Rotator->SetLocalRotation(Euler(0, 0, _angle));
 
   if (Path) {
@@ -82,6 +82,7 @@ void DemoRide::VisitFields(FieldVisitor& v) {
   v.Field("RiderRadius", RiderRadius);
   v.Field("BurstEvery", BurstEvery);
   v.Field("ScrollSpeed", ScrollSpeed);
+  v.Field("Track", Track);
   v.Field("Rotator", Rotator);
   v.Field("Path", Path);
   v.Field("Confetti", Confetti);

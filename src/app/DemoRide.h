@@ -2,13 +2,12 @@
 // Rides the demo's track: moves its object along the track, turns the rider round the tube
 // with the finger, draws the path ahead, sets off confetti now and then; Escape quits.
 
-#include "app/DemoTrack.h"
 #include "engine/Component.h"
+#include "engine/SplineComponent.h"
 #include "render/LineRenderer.h"
 #include "render/ParticleSystem.h"
 #include "render/ui/Image.h"
 
-#include <memory>
 
 namespace tb {
 
@@ -22,6 +21,7 @@ class DemoRide : public Component {
   float RiderRadius = 5.95f;     ///< how far from the track the rider's feet are
   float BurstEvery = 2.0f;       ///< seconds between confetti bursts
   float ScrollSpeed = -2.5f;     ///< path texture offset per second
+  Handle<SplineComponent> Track;
   Handle<Transform> Rotator;     ///< carries the rider's angle as its local z rotation
   Handle<LineRenderer> Path;
   Handle<ParticleSystem> Confetti;
@@ -29,7 +29,6 @@ class DemoRide : public Component {
   float BoostFillTime = 2.0f;
   float BoostSpeed = 2.0f;       ///< speed times this while boosting
 
-  void SetTrack(std::shared_ptr<const DemoTrack> track) { _track = std::move(track); }
   float Angle() const { return _angle; }
 
   /// Spends a full boost bar: a burst of speed and confetti.
@@ -44,7 +43,6 @@ class DemoRide : public Component {
   Vec3 OnWall(float distance, float angle, float lift) const;
   void Burst(float ahead);
 
-  std::shared_ptr<const DemoTrack> _track;
   float _distance = 4.0f;
   float _angle = 0.0f;
   float _lastX = 0.0f;

@@ -1,7 +1,6 @@
 #include "app/DemoScene.h"
 
 #include "app/DemoRide.h"
-#include "app/DemoTrack.h"
 #include "engine/Camera.h"
 #include "engine/World.h"
 #include "render/Light.h"
@@ -12,6 +11,7 @@
 #include "render/MeshRenderer.h"
 #include "render/ParticleSystem.h"
 #include "render/RenderSettings.h"
+#include "render/SplineMesh.h"
 #include "render/TextLabel.h"
 #include "render/ui/Button.h"
 #include "render/ui/Canvas.h"
@@ -77,11 +77,10 @@ TextLabel& Label(World& world, const char* name, Transform& parent, Vec3 at, con
 }
 
 // A cube standing on the tube's wall `distance` along the track at `angle` round it.
-void WallCube(World& world, Transform& parent, const DemoTrack& track, float distance, float angle, float size, Color color) {
-  const PathFrame f = track.At(distance);
-  const Quat round = f.Rotation * Euler(0, 0, angle);
+void WallCube(World& world, Transform& parent, const SplineComponent& track, float distance, float angle, float size, Color color) {
+  const SplineComponent::Placement at = track.PlaceAt(distance / track.Length(), angle, kTubeRadius - size * 0.5f);
   GameObject& cube = world.CreateObject("Cube", &parent);
-  cube.GetTransform().SetPositionAndRotation(f.Position + round * Vec3(0, -(kTubeRadius - size * 0.5f), 0), round);
+  cube.GetTransform().SetPositionAndRotation(at.Position, at.Rotation);
   cube.GetTransform().SetLocalScale(Vec3(size));
   AddMesh(cube, Assets::Find<MeshData>("Cube"), "DemoCube").SetColorOverride(color);
 }
@@ -90,10 +89,14 @@ void WallCube(World& world, Transform& parent, const DemoTrack& track, float dis
 void RegisterDemoScene(World& world) { world.RegisterScene("demo", &BuildDemoScene); }
 
 bool BuildDemoScene(World& world, const std::string&) {
-  auto track = std::make_shared<const DemoTrack>(
-      std::vector<Vec3>{{0, 0, -10}, {0, 0, 20}, {6, -3, 55}, {18, -7, 90}, {22, -10, 125}, {12, -12, 160}, {-2, -13, 195},
-                        {-8, -14, 230}, {-4, -15, 260}},
-      1.0f);
+  GameObject& trackObject = world.CreateObject("Track");
+  auto& track = trackObject.AddComponent<SplineComponent>();
+  std::vector<SplineComponent::ControlPoint> points;
+  for (Vec3 p : {Vec3{0, 0, -10}, Vec3{0, 0, 20}, Vec3{6, -3, 55}, Vec3{18, -7, 90}, Vec3{22, -10, 125}, Vec3{12, -12, 160},
+                 Vec3{-2, -13, 195}, Vec3{-8, -14, 230}, Vec3{-4, -15, 260}}) {
+    points.push_back({p, Axis::Up, 0.0f});
+  }
+  track.SetPoints(std::move(points));
 
   // --- Light, fog and the tube ------------------------------------------------------------
   const Color sky(0.64f, 0.82f, 0.95f, 1.0f);
@@ -113,20 +116,27 @@ bool BuildDemoScene(World& world, const std::string&) {
   light.ShadowStrength = 0.7f;
   light.ShadowDistance = 45.0f;
 
-  GameObject& tube = world.CreateObject("Tube");
-  tube.AddComponent<MeshFilter>().SetMesh(
-      MeshBuilder::Sweep("DemoTube", track->Frames(), SweepProfile::Circle(kTubeRadius, 64), {true, 6.0f, Color(1, 1, 1, 1)}));
-  auto& tubeRenderer = tube.AddComponent<MeshRenderer>();
+  // The tube, ridden inside; light from outside never reaches in, so it casts no shadow.
+  trackObject.AddComponent<MeshFilter>();
+  auto& tube = trackObject.AddComponent<SplineMesh>();
+  tube.Radius = kTubeRadius;
+  tube.Segments = 64;
+  tube.TextureLength = 6.0f;
+  auto& tubeRenderer = trackObject.AddComponent<MeshRenderer>();
   tubeRenderer.SetSharedMaterial(Material::Find("DemoTube"));
-  // Light from outside never reaches inside a closed tube: its wall must not cast shadows.
   tubeRenderer.CastShadows = false;
 
-  // Two rails along the bottom of the tube: thin open tracks swept along the same curve.
+  // Two rails along the floor: thin strips of the same sweep.
   for (float side : {-1.0f, 1.0f}) {
-    GameObject& rail = world.CreateObject(side < 0 ? "RailLeft" : "RailRight");
-    const float a = 52.0f * side;
-    rail.AddComponent<MeshFilter>().SetMesh(
-        MeshBuilder::Sweep("DemoRail", track->Frames(), SweepProfile::Arc(kTubeRadius - 0.02f, 2, a - 2.5f, a + 2.5f), {true, 0.0f, Color(1, 1, 1, 1)}));
+    GameObject& rail = world.CreateObject(side < 0 ? "RailLeft" : "RailRight", &trackObject.GetTransform());
+    rail.AddComponent<MeshFilter>();
+    auto& strip = rail.AddComponent<SplineMesh>();
+    strip.Spline = Handle<SplineComponent>(&track);
+    strip.Radius = kTubeRadius - 0.02f;
+    strip.Segments = 2;
+    strip.FromAngle = 52.0f * side - 2.5f;
+    strip.ToAngle = 52.0f * side + 2.5f;
+    strip.TextureLength = 0.0f;
     auto& r = rail.AddComponent<MeshRenderer>();
     r.SetSharedMaterial(Material::Find("DemoTubeRim"));
     r.CastShadows = false;
@@ -138,13 +148,13 @@ bool BuildDemoScene(World& world, const std::string&) {
                                         Color(0.3f, 0.6f, 1.0f), Color(0.72f, 0.42f, 1.0f)};
   for (int gate = 0; gate < 8; ++gate) {
     for (int i = 0; i < 5; ++i) {
-      WallCube(world, cubes.GetTransform(), *track, 26.0f + 22.0f * static_cast<float>(gate), -36.0f + 18.0f * static_cast<float>(i), 1.1f,
+      WallCube(world, cubes.GetTransform(), track, 26.0f + 22.0f * static_cast<float>(gate), -36.0f + 18.0f * static_cast<float>(i), 1.1f,
                palette[static_cast<size_t>((gate + i) % 5)]);
     }
   }
   // Each gate carries its value above it.
   for (int gate = 0; gate < 3; ++gate) {
-    const PathFrame f = track->At(26.0f + 22.0f * static_cast<float>(gate));
+    const SplineSample f = track.Evaluate((26.0f + 22.0f * static_cast<float>(gate)) / track.Length());
     GameObject& holder = world.CreateObject("GateValue", &cubes.GetTransform());
     holder.GetTransform().SetPositionAndRotation(f.Position, f.Rotation);
     const char* values[] = {"x2", "+50", "x3"};
@@ -153,7 +163,7 @@ bool BuildDemoScene(World& world, const std::string&) {
   for (int i = 0; i < 60; ++i) {
     const float d = 14.0f + 3.3f * static_cast<float>(i);
     const float a = (i % 2 == 0 ? 1.0f : -1.0f) * (70.0f + std::fmod(static_cast<float>(i) * 37.0f, 80.0f));
-    WallCube(world, cubes.GetTransform(), *track, d, a, 0.7f + 0.4f * std::fmod(static_cast<float>(i) * 0.618f, 1.0f),
+    WallCube(world, cubes.GetTransform(), track, d, a, 0.7f + 0.4f * std::fmod(static_cast<float>(i) * 0.618f, 1.0f),
              palette[static_cast<size_t>(i % 5)]);
   }
 
@@ -250,7 +260,7 @@ bool BuildDemoScene(World& world, const std::string&) {
   auto& ride = follower.AddComponent<DemoRide>();
   ride.BoostBar = Handle<Image>(&bar);
   press.OnClick.push_back({Handle<Component>(&ride), "Boost"});
-  ride.SetTrack(track);
+  ride.Track = Handle<SplineComponent>(&track);
   ride.Rotator = Handle<Transform>(&rotator.GetTransform());
   ride.Path = Handle<LineRenderer>(&line);
   ride.Confetti = Handle<ParticleSystem>(&burst);
