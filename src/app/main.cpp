@@ -6,6 +6,7 @@
 #include "engine/Log.h"
 #include "engine/World.h"
 #include "platform/AppRunner.h"
+#include "render/RegisterUiComponents.h"
 #include "render/RenderAssets.h"
 
 #include <cstdio>
@@ -27,6 +28,7 @@ int main(int argc, char** argv) {
   }
 
   RegisterRenderComponents();
+  RegisterUiComponents();
   RenderAssets::LoadContent(TUBULAR_CONTENT_DIR);
 
   World world;
