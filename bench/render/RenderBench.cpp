@@ -110,6 +110,7 @@ void BM_DrawCubesInTube(benchmark::State& state) {
   state.counters["shadow_draw_calls"] = s.ShadowDrawCalls;
   state.counters["instances"] = s.Instances;
   state.counters["culled"] = s.Culled;
+  state.counters["gather_ms"] = s.GatherMilliseconds;
   state.counters["triangles"] = static_cast<double>(s.Triangles);
   state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
   state.SetLabel(QualitySettings::Current().Name);

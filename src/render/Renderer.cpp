@@ -18,6 +18,7 @@
 #include <glm/gtc/type_ptr.hpp>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <tuple>
 
@@ -524,12 +525,14 @@ void Renderer::OnDraw() {
   const int sceneH = std::max(1, static_cast<int>(std::lround(static_cast<float>(gameH) * scale)));
   EnsureTarget(sceneW, sceneH, quality.AntiAliasing);
 
+  const auto gatherStart = std::chrono::steady_clock::now();
   Camera* camera = Camera::Main();
   if (camera) {
     _viewProj = camera->ProjectionMatrix() * camera->ViewMatrix();
     ExtractPlanes(_viewProj, _frustum);
   }
   Collect(camera);
+  _stats.GatherMilliseconds = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - gatherStart).count();
 
   // --- The 3D scene, into the scaled target ---------------------------------------------------
   gl::BindFramebuffer(GL_FRAMEBUFFER, _target.Fbo);

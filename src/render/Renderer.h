@@ -34,6 +34,7 @@ struct RenderStats {
   int Culled = 0;           ///< renderers outside the view
   int64_t Triangles = 0;
   int OverlayQuads = 0;
+  double GatherMilliseconds = 0.0;  ///< CPU time spent finding and sorting what to draw
 };
 
 class Renderer : public WorldService {
