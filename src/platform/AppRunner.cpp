@@ -3,6 +3,7 @@
 #include "engine/Log.h"
 #include "engine/World.h"
 #include "engine/Haptics.h"
+#include "render/DriverLeakGuard.h"
 #include "platform/Letterbox.h"
 #include "platform/SdlHaptics.h"
 #include "platform/SdlInput.h"
@@ -23,6 +24,12 @@ double Now() { return static_cast<double>(SDL_GetPerformanceCounter()) / static_
 
 bool Elapsed(const World& world, const RunConfig& config) {
   return config.Seconds > 0.0 && world.GetClock().TimeSinceStart >= config.Seconds - 1e-9;
+}
+
+// Shaders are compiled as the renderer is made; the driver keeps some of what that takes.
+Renderer& MakeRenderer(World& world) {
+  const DriverLeakGuard guard;
+  return world.Service<Renderer>();
 }
 
 void ApplyQuality(const RunConfig& config) {
@@ -75,7 +82,7 @@ int AppRunner::RunScreenshot(World& world, const RunConfig& config, const StartF
   int fbW = 0, fbH = 0;
   window->DrawableSize(fbW, fbH);
   box.Fit(fbW, fbH);
-  Renderer& renderer = world.Service<Renderer>();
+  Renderer& renderer = MakeRenderer(world);
   if (!renderer.Ready()) return 1;
   renderer.SetOutput(fbW, fbH, box.Area());
   SetUpScreen(world, static_cast<int>(box.Area().Width), static_cast<int>(box.Area().Height), config.SafeArea);
@@ -112,7 +119,7 @@ int AppRunner::RunWindow(World& world, const RunConfig& config, const StartFn& s
 
   Letterbox box(config.Width, config.Height);
   SdlInput input;
-  Renderer& renderer = world.Service<Renderer>();
+  Renderer& renderer = MakeRenderer(world);
   if (!renderer.Ready()) return 1;
   const auto fit = [&] {
     int fbW = 0, fbH = 0;

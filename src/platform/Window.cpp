@@ -1,6 +1,7 @@
 #include "platform/Window.h"
 
 #include "engine/Log.h"
+#include "render/DriverLeakGuard.h"
 #include "render/Gl.h"
 
 #include <SDL2/SDL.h>
@@ -26,6 +27,7 @@ void EnsureRuntimeDir() {
 
 std::unique_ptr<Window> Window::Open(const WindowConfig& config) {
   EnsureRuntimeDir();
+  const DriverLeakGuard guard;
   if (config.Offscreen) {
     // Must be chosen before SDL starts its video.
     SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
@@ -61,6 +63,7 @@ std::unique_ptr<Window> Window::Open(const WindowConfig& config) {
 }
 
 Window::~Window() {
+  const DriverLeakGuard guard;
   // The context frees its objects with it; nothing may call into it afterwards.
   gl::Unload();
   if (_context) SDL_GL_DeleteContext(_context);

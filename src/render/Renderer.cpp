@@ -3,6 +3,7 @@
 #include "engine/Camera.h"
 #include "engine/Log.h"
 #include "engine/World.h"
+#include "render/DriverLeakGuard.h"
 #include "render/Light.h"
 #include "render/LineRenderer.h"
 #include "render/Material.h"
@@ -533,6 +534,8 @@ void Renderer::OnDraw() {
   }
   Collect(camera);
   _stats.GatherMilliseconds = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - gatherStart).count();
+  // The driver compiles shader variants on first use and keeps part of that for good.
+  const DriverLeakGuard guard;
 
   // --- The 3D scene, into the scaled target ---------------------------------------------------
   gl::BindFramebuffer(GL_FRAMEBUFFER, _target.Fbo);
