@@ -6,14 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include "VecExpect.h"
+
 namespace tb {
 namespace {
-
-void ExpectVecNear(Vec3 a, Vec3 b, float eps = 1e-3f) {
-  EXPECT_NEAR(a.x, b.x, eps);
-  EXPECT_NEAR(a.y, b.y, eps);
-  EXPECT_NEAR(a.z, b.z, eps);
-}
 
 struct SplineComponentTest : testing::Test {
   World world;
