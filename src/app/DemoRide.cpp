@@ -3,6 +3,7 @@
 #include "engine/Camera.h"
 #include "engine/Clock.h"
 #include "engine/World.h"
+#include "render/ui/SafeArea.h"
 
 #include <algorithm>
 
@@ -15,6 +16,7 @@ Vec3 DemoRide::OnWall(float distance, float angle, float lift) const {
 
 void DemoRide::OnFirstFrame() {
   if (Path) Path->SetPositionCount(24);
+  if (SafeArea) tb::SafeArea::Fit(*SafeArea);
 }
 
 void DemoRide::OnUpdate() {
@@ -86,6 +88,7 @@ void DemoRide::VisitFields(FieldVisitor& v) {
   v.Field("Rotator", Rotator);
   v.Field("Path", Path);
   v.Field("Confetti", Confetti);
+  v.Field("SafeArea", SafeArea);
   v.Field("BoostBar", BoostBar);
   v.Field("BoostFillTime", BoostFillTime);
   v.Field("BoostSpeed", BoostSpeed);

@@ -7,6 +7,7 @@
 #include "render/LineRenderer.h"
 #include "render/ParticleSystem.h"
 #include "render/ui/Image.h"
+#include "render/ui/RectTransform.h"
 
 
 namespace tb {
@@ -25,6 +26,7 @@ class DemoRide : public Component {
   Handle<Transform> Rotator;     ///< carries the rider's angle as its local z rotation
   Handle<LineRenderer> Path;
   Handle<ParticleSystem> Confetti;
+  Handle<RectTransform> SafeArea; ///< fitted to the screen's safe area on the first frame
   Handle<Image> BoostBar;        ///< fills over BoostFillTime; a full bar can be spent
   float BoostFillTime = 2.0f;
   float BoostSpeed = 2.0f;       ///< speed times this while boosting

@@ -2,8 +2,10 @@
 // window, headless or off screen for a picture.
 
 #include "app/AppOptions.h"
-#include "app/DemoScene.h"
-#include "engine/Log.h"
+#include "app/DemoRide.h"
+#include "engine/ComponentRegistry.h"
+#include "engine/ContentPaths.h"
+#include "engine/SceneFile.h"
 #include "engine/World.h"
 #include "platform/AppRunner.h"
 #include "render/RegisterUiComponents.h"
@@ -27,12 +29,15 @@ int main(int argc, char** argv) {
     return 0;
   }
 
+  // Everything content files name must be known before the first file is read.
+  RegisterEngineComponents();
   RegisterRenderComponents();
   RegisterUiComponents();
-  RenderAssets::LoadContent(TUBULAR_CONTENT_DIR);
+  ComponentRegistry::Register<DemoRide>();
+  RenderAssets::LoadContent(ContentPaths::Dir());
 
   World world;
-  RegisterDemoScene(world);
+  SceneFile::InstallSceneSource(world);
 
   RunConfig config;
   config.Mode = !options.Screenshot.empty() ? RunMode::Screenshot : options.Headless ? RunMode::Headless : RunMode::Window;

@@ -17,7 +17,9 @@ class DriverLeakGuard {
   DriverLeakGuard() { __lsan_disable(); }
   ~DriverLeakGuard() { __lsan_enable(); }
 #else
-  DriverLeakGuard() = default;
+  // Not defaulted, so that a guard is never "unused" to the compiler.
+  DriverLeakGuard() {}
+  ~DriverLeakGuard() {}
 #endif
   DriverLeakGuard(const DriverLeakGuard&) = delete;
   DriverLeakGuard& operator=(const DriverLeakGuard&) = delete;

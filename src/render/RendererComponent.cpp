@@ -50,6 +50,8 @@ void RendererComponent::VisitFields(FieldVisitor& v) {
   v.Field("CastShadows", CastShadows);
   v.Field("ReceiveShadows", ReceiveShadows);
   v.Enum("MotionVectors", MotionVectorMode, {"Camera", "Object", "ForceNoMotion"});
+  v.Field("UseColorOverride", _hasColorOverride);
+  v.Field("ColorOverride", _colorOverride);
 }
 
 }  // namespace tb

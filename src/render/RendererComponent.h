@@ -41,6 +41,8 @@ class RendererComponent : public Component {
   /// The colour this renderer draws with: material colour times the override.
   Color DrawnColor() const;
 
+  /// Fields "Material", "CastShadows", "ReceiveShadows", "MotionVectors", and the colour
+  /// override as "UseColorOverride" and "ColorOverride".
   void VisitFields(FieldVisitor& v) override;
 
  protected:

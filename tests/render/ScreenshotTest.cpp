@@ -61,6 +61,7 @@ TEST_F(ScreenshotTest, DemoPictureShowsTheLitTubeTheRiderAndTheCubes) {
   const fs::path file = Temp("demo.png");
   const Result r = RunGame("--scene demo --screenshot " + file.string() + " --at 1");
   ASSERT_EQ(r.Code, 0) << r.Output;
+  EXPECT_EQ(r.Output.find("demo.json:"), std::string::npos) << "the demo's scene file loads without a fault: " << r.Output;
   Picture p;
   ASSERT_TRUE(TextureFile::LoadPng(file, p.Width, p.Height, p.Rgba));
   fs::remove(file);
@@ -150,7 +151,7 @@ TEST_F(ScreenshotTest, HeadlessRunsWithoutDisplayAndBadFlagsExitWithTwo) {
 
   const Result missing = RunGame("--headless --scene no-such-scene --seconds 1");
   EXPECT_EQ(missing.Code, 1);
-  EXPECT_NE(missing.Output.find("Scene no-such-scene cannot be loaded"), std::string::npos) << missing.Output;
+  EXPECT_NE(missing.Output.find("no-such-scene.json: no such file"), std::string::npos) << missing.Output;
 }
 
 TEST_F(ScreenshotTest, PictureThatCannotBeWrittenFailsWithAClearLine) {
