@@ -4,6 +4,7 @@
 #include "engine/Log.h"
 #include "render/Material.h"
 #include "render/MeshBuilder.h"
+#include "render/ShaderVariantCollection.h"
 #include "render/TextureFile.h"
 
 #include <nlohmann/json.hpp>
@@ -174,6 +175,8 @@ void RenderAssets::RegisterBuiltins() {
   line->Blend = BlendMode::Transparent;
   line->MainTexture = Handle<TextureData>(Assets::Find<TextureData>("Dashes"));
   addMaterial(line);
+
+  if (!Assets::Find<ShaderVariantCollection>("AllShaders")) Assets::Add(std::make_shared<ShaderVariantCollection>("AllShaders"));
 }
 
 bool RenderAssets::LoadMaterialFile(const std::filesystem::path& file) {

@@ -16,7 +16,8 @@ namespace tb {
 class RenderAssets {
  public:
   /// Registers the primitive meshes, the built-in textures ("White", "Checker", "Stripes",
-  /// "Dashes", "Soft") and materials ("Default", "Unlit", "Particle", "Line"). Idempotent.
+  /// "Dashes", "Soft"), materials ("Default", "Unlit", "Particle", "Line") and the shader
+  /// variant collection "AllShaders". Idempotent.
   static void RegisterBuiltins();
   /// Loads every content/textures/*.png and content/materials/*.json under `contentDir`. A bad
   /// file is reported with one error line naming it and skipped. Returns the number loaded.

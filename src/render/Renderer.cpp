@@ -641,6 +641,87 @@ void Renderer::OnDraw() {
   _drew = true;
 }
 
+std::vector<std::string> Renderer::VariantNames() {
+  return {"Surface/Opaque", "Surface/Unlit", "Surface/Textured", "Surface/Transparent", "Surface/Additive", "Shadow", "Overlay"};
+}
+
+int Renderer::WarmUp(const std::vector<std::string>& variants) {
+  if (!_ready || !gl::Loaded()) return 0;
+  const DriverLeakGuard guard;
+  static const std::shared_ptr<TextureData> white = std::make_shared<TextureData>("WarmUpWhite", 2, 2);
+  const MeshData& cube = ParticleCube();
+  const GpuMesh* gpu = _cache.Mesh(cube);
+  if (!gpu) return 0;
+  // A tiny target of its own: nothing on screen changes.
+  GLuint fbo = 0, color = 0, depth = 0;
+  gl::GenFramebuffers(1, &fbo);
+  gl::GenRenderbuffers(1, &color);
+  gl::GenRenderbuffers(1, &depth);
+  gl::BindRenderbuffer(GL_RENDERBUFFER, color);
+  gl::RenderbufferStorageMultisample(GL_RENDERBUFFER, 0, GL_RGBA8, 4, 4);
+  gl::BindRenderbuffer(GL_RENDERBUFFER, depth);
+  gl::RenderbufferStorageMultisample(GL_RENDERBUFFER, 0, GL_DEPTH_COMPONENT24, 4, 4);
+  gl::BindFramebuffer(GL_FRAMEBUFFER, fbo);
+  gl::FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, color);
+  gl::FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depth);
+  gl::Viewport(0, 0, 4, 4);
+  gl::Enable(GL_DEPTH_TEST);
+
+  const Instance one{Mat4(1.0f), Vec4(1.0f)};
+  const std::vector<std::string> known = VariantNames();
+  int warmed = 0;
+  for (const std::string& name : variants) {
+    if (std::find(known.begin(), known.end(), name) == known.end()) {
+      Log::Error("Shader variant {0} is not one the renderer draws with", name);
+      continue;
+    }
+    if (name == "Shadow") {
+      _shadow.Use();
+      UploadInstances(&one, 1);
+      gl::BindVertexArray(gpu->Vao);
+      gl::DrawElementsInstanced(GL_TRIANGLES, gpu->IndexCount, GL_UNSIGNED_INT, nullptr, 1);
+    } else if (name == "Overlay") {
+      QuadBatch batch;
+      const Color c(1, 1, 1, 1);
+      batch.Vertices = {{{0, 0, 0}, {0, 0}, c}, {{1, 0, 0}, {1, 0}, c}, {{1, 1, 0}, {1, 1}, c}, {{0, 1, 0}, {0, 1}, c}};
+      batch.Texture = Handle<TextureData>(white.get());
+      _batches = {batch};
+      gl::Enable(GL_BLEND);
+      DrawOverlays(QuadSpace::Screen, Mat4(1.0f));
+      _batches.clear();
+    } else {
+      BatchKey key;
+      key.Mesh = gpu;
+      key.Lit = name != "Surface/Unlit";
+      key.Texture = name == "Surface/Textured" ? white.get() : nullptr;
+      key.Blend = static_cast<int>(name == "Surface/Transparent" ? BlendMode::Transparent
+                                   : name == "Surface/Additive"  ? BlendMode::Additive
+                                                                  : BlendMode::Opaque);
+      _surface.Use();
+      gl::ActiveTexture(GL_TEXTURE1);
+      gl::BindTexture(GL_TEXTURE_2D, _shadowMap);
+      gl::ActiveTexture(GL_TEXTURE0);
+      if (key.Blend != static_cast<int>(BlendMode::Opaque)) {
+        gl::Enable(GL_BLEND);
+        gl::BlendFunc(GL_SRC_ALPHA, key.Blend == static_cast<int>(BlendMode::Additive) ? GL_ONE : GL_ONE_MINUS_SRC_ALPHA);
+      } else {
+        gl::Disable(GL_BLEND);
+      }
+      DrawBatch(key, &one, 1);
+    }
+    ++warmed;
+  }
+  gl::Finish();
+  gl::Disable(GL_BLEND);
+  gl::BindVertexArray(0);
+  gl::BindFramebuffer(GL_FRAMEBUFFER, 0);
+  gl::DeleteFramebuffers(1, &fbo);
+  const GLuint rbos[] = {color, depth};
+  gl::DeleteRenderbuffers(2, rbos);
+  _stats = {};
+  return warmed;
+}
+
 std::vector<uint8_t> Renderer::ReadPixels(int& width, int& height) const {
   width = _target.PresentWidth;
   height = _target.PresentHeight;

@@ -18,6 +18,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace tb {
@@ -57,6 +58,12 @@ class Renderer : public WorldService {
   /// Draws the next frame even if the rendering interval would skip it (screenshots).
   void ForceNextFrame() { _force = true; }
   const RenderStats& Stats() const { return _stats; }
+  /// Names of the pipeline states the renderer draws with ("Surface/Opaque", "Shadow" ...).
+  static std::vector<std::string> VariantNames();
+  /// Draws each named state once into a scratch target so the driver compiles it now; returns
+  /// how many were drawn. Unknown names are reported (one error line each) and skipped.
+  int WarmUp(const std::vector<std::string>& variants);
+
   /// The game's area of the last drawn frame, as RGBA bytes bottom row first.
   std::vector<uint8_t> ReadPixels(int& width, int& height) const;
 

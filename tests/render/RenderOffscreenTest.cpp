@@ -11,6 +11,8 @@
 #include "render/QualitySettings.h"
 #include "render/RenderSettings.h"
 #include "render/Renderer.h"
+#include "render/ShaderVariantCollection.h"
+#include "engine/Log.h"
 
 #include <gtest/gtest.h>
 
@@ -204,6 +206,25 @@ TEST_F(RenderOffscreenTest, ScrollingTheTextureOffsetMovesTheTexture) {
   const Color after = Pixel(kW / 4, kH / 2);
   EXPECT_GT(after.b, 0.9f);
   EXPECT_LT(after.r, 0.1f);
+}
+
+TEST_F(RenderOffscreenTest, ShaderWarmUpPreparesEveryVariantWithoutTouchingThePicture) {
+  Cube({0, 0, 10}, Vec3(20, 20, 1), Color(1, 0, 0, 1));
+  world->Frame(0.02f);
+  const Color before = Pixel(kW / 2, kH / 2);
+  const ShaderVariantCollection all("All");
+  EXPECT_EQ(all.ShaderCount(), 7);
+  EXPECT_EQ(all.WarmUp(), 7);
+  EXPECT_EQ(Pixel(kW / 2, kH / 2), before);
+  world->Frame(0.02f);
+  EXPECT_EQ(Pixel(kW / 2, kH / 2), before);
+
+  LogCapture log;
+  EXPECT_EQ(ShaderVariantCollection("Odd", {"Shadow", "Surface/Glass"}).WarmUp(), 1);
+  EXPECT_TRUE(log.Contains("Shader variant Surface/Glass is not one the renderer draws with", LogLevel::Error));
+
+  World headless;  // no renderer: nothing to warm, nothing fails
+  EXPECT_EQ(all.WarmUp(), 0);
 }
 
 }  // namespace
