@@ -21,6 +21,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <map>
 #include <tuple>
 
 namespace tb {
@@ -249,6 +250,8 @@ void Renderer::Collect(const Camera* camera) {
   _opaque.clear();
   _transparent.clear();
   _batches.clear();
+  _batchSource.clear();
+  uint32_t sources = 0;
   const Vec3 cameraPos = camera ? camera->GetTransform().Position() : Vec3(0.0f);
   const Quat cameraRot = camera ? camera->GetTransform().Rotation() : IdentityQuat();
   uint32_t order = 0;
@@ -256,7 +259,10 @@ void Renderer::Collect(const Camera* camera) {
     for (const auto& owned : o.Components()) {
       Component* c = owned.get();
       if (c->IsDestroying() || !c->Enabled()) continue;
-      if (auto* source = dynamic_cast<OverlaySource*>(c)) source->EmitQuads(_batches);
+      if (auto* source = dynamic_cast<OverlaySource*>(c)) {
+        source->EmitQuads(_batches);
+        _batchSource.resize(_batches.size(), sources++);
+      }
       if (!camera) continue;
       if (auto* mr = dynamic_cast<MeshRenderer*>(c)) {
         const MeshFilter* filter = o.GetComponent<MeshFilter>();
@@ -461,19 +467,43 @@ void Renderer::DrawItems(std::vector<DrawItem>& items, bool transparent) {
   }
 }
 
-void Renderer::DrawOverlays(QuadSpace space, const Mat4& matrix) {
-  std::vector<const QuadBatch*> batches;
-  for (const QuadBatch& b : _batches) {
-    if (b.Space == space && b.Vertices.size() >= 4) batches.push_back(&b);
+void Renderer::DrawOverlays(QuadSpace space, const Mat4& matrix, Vec3 eye) {
+  struct Entry {
+    const QuadBatch* Batch;
+    uint32_t Source;
+    float Key;  // sort order, or distance of the source's centre
+  };
+  std::vector<Entry> batches;
+  for (size_t i = 0; i < _batches.size(); ++i) {
+    const QuadBatch& b = _batches[i];
+    if (b.Space == space && b.Vertices.size() >= 4) batches.push_back({&b, i < _batchSource.size() ? _batchSource[i] : 0u, 0.0f});
   }
   if (batches.empty()) return;
-  std::stable_sort(batches.begin(), batches.end(), [](const QuadBatch* a, const QuadBatch* b) { return a->SortOrder < b->SortOrder; });
+  if (space == QuadSpace::Screen) {
+    for (Entry& e : batches) e.Key = static_cast<float>(e.Batch->SortOrder);
+    std::stable_sort(batches.begin(), batches.end(), [](const Entry& a, const Entry& b) { return a.Key < b.Key; });
+  } else {
+    // See-through letters must be drawn over what lies behind them: far sources first.
+    std::map<uint32_t, std::pair<Vec3, size_t>> centres;
+    for (const Entry& e : batches) {
+      auto& [sum, count] = centres[e.Source];
+      for (const QuadVertex& v : e.Batch->Vertices) sum += v.Position;
+      count += e.Batch->Vertices.size();
+    }
+    for (Entry& e : batches) {
+      const auto& [sum, count] = centres[e.Source];
+      e.Key = glm::length(sum / static_cast<float>(count) - eye);
+    }
+    // One source's batches share one key, so the stable sort keeps their order.
+    std::stable_sort(batches.begin(), batches.end(), [](const Entry& a, const Entry& b) { return a.Key > b.Key; });
+  }
 
   _overlay.Use();
   gl::UniformMatrix4fv(_overlay.Uniform("uMatrix"), 1, GL_FALSE, glm::value_ptr(matrix));
   gl::BindVertexArray(_overlayVao);
   std::vector<float> vertices;
-  for (const QuadBatch* b : batches) {
+  for (const Entry& entry : batches) {
+    const QuadBatch* b = entry.Batch;
     const size_t quads = b->Vertices.size() / 4;
     if (quads * 6 > _overlayIndexCapacity) {
       _overlayIndexCapacity = std::max(quads * 6, _overlayIndexCapacity * 2);
@@ -597,7 +627,7 @@ void Renderer::OnDraw() {
     // World labels: tested against the scene's depth, never hiding what is behind them.
     gl::Disable(GL_CULL_FACE);
     gl::BlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    DrawOverlays(QuadSpace::World, _viewProj);
+    DrawOverlays(QuadSpace::World, _viewProj, eye);
     gl::DepthMask(GL_TRUE);
     gl::Disable(GL_DEPTH_TEST);
   }

@@ -107,7 +107,9 @@ class Renderer : public WorldService {
   void DrawShadows(const Mat4& lightViewProj);
   void DrawItems(std::vector<DrawItem>& items, bool transparent);
   void DrawBatch(const BatchKey& key, const Instance* instances, size_t count);
-  void DrawOverlays(QuadSpace space, const Mat4& matrix);
+  /// Screen batches by sort order; world batches far to near by their source's centre (a
+  /// source's own batches, outline then letters, keep their order).
+  void DrawOverlays(QuadSpace space, const Mat4& matrix, Vec3 eye = Vec3(0.0f));
   void UploadInstances(const Instance* instances, size_t count);
 
   World& _world;
@@ -129,6 +131,7 @@ class Renderer : public WorldService {
 
   std::vector<DrawItem> _opaque, _transparent;
   std::vector<QuadBatch> _batches;
+  std::vector<uint32_t> _batchSource;  // which overlay source emitted each batch
   std::vector<Instance> _scratch;
   Mat4 _viewProj{1.0f};
   bool _shadowsOn = false;
