@@ -43,6 +43,21 @@ class TestOverlay : public Component, public OverlaySource {
   }
 };
 
+// One world quad of its own colour at depth `Z`, centred on the view's axis.
+class DepthQuad : public Component, public OverlaySource {
+ public:
+  TB_COMPONENT(DepthQuad)
+  float Z = 5.0f;
+  Color Tint;
+  void EmitQuads(std::vector<QuadBatch>& out) override {
+    QuadBatch b;
+    b.Space = QuadSpace::World;
+    const float h = 0.1f * Z;  // the same size on screen at any depth
+    b.Vertices = {{{-h, -h, Z}, {0, 0}, Tint}, {{h, -h, Z}, {1, 0}, Tint}, {{h, h, Z}, {1, 1}, Tint}, {{-h, h, Z}, {0, 1}, Tint}};
+    out.push_back(b);
+  }
+};
+
 class RenderOffscreenTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
@@ -162,6 +177,21 @@ TEST_F(RenderOffscreenTest, ScreenQuadsLieOnTopAndWorldQuadsRespectDepth) {
   EXPECT_GT(c.g, 0.9f) << "the yellow quad in front of the wall shows";
   const Vec3 behind = camera->WorldToScreenPoint(Vec3(-0.5f, 0.45f, 15));
   EXPECT_LT(Pixel(static_cast<int>(behind.x), static_cast<int>(behind.y)).r, 0.3f) << "the magenta quad behind it does not";
+}
+
+TEST_F(RenderOffscreenTest, NearerWorldLabelsDrawOverFartherOnesWhateverTheirOrder) {
+  // Labels write no depth, so the order decides: the near one is listed first here.
+  auto& nearQuad = world->CreateObject("Near").AddComponent<DepthQuad>();
+  nearQuad.Z = 5.0f;
+  nearQuad.Tint = Color(1, 1, 0, 1);
+  auto& farQuad = world->CreateObject("Far").AddComponent<DepthQuad>();
+  farQuad.Z = 8.0f;
+  farQuad.Tint = Color(1, 0, 1, 1);
+  world->Frame(0.02f);
+  EXPECT_EQ(Pixel(kW / 2, kH / 2), Color(1, 1, 0, 1));
+  nearQuad.Z = 9.0f;
+  world->Frame(0.02f);
+  EXPECT_EQ(Pixel(kW / 2, kH / 2), Color(1, 0, 1, 1));
 }
 
 TEST_F(RenderOffscreenTest, QualityLevelAndRenderingIntervalApplyAtRunTime) {
