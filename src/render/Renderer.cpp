@@ -368,8 +368,7 @@ void Renderer::DrawShadows(const Mat4& lightViewProj) {
     _scratch.clear();
     while (j < casters.size() && casters[j]->Key.Mesh == casters[i]->Key.Mesh) _scratch.push_back(casters[j++]->Data);
     const GpuMesh& mesh = *casters[i]->Key.Mesh;
-    UploadInstances(_scratch.data(), _scratch.size());
-    gl::BindVertexArray(mesh.Vao);
+    UploadInstances(mesh, _scratch.data(), _scratch.size());
     gl::DrawElementsInstanced(GL_TRIANGLES, mesh.IndexCount, GL_UNSIGNED_INT, nullptr, static_cast<GLsizei>(_scratch.size()));
     ++_stats.DrawCalls;
     ++_stats.ShadowDrawCalls;
@@ -383,8 +382,9 @@ void Renderer::DrawShadows(const Mat4& lightViewProj) {
 // Drawing
 // ============================================================================================
 
-void Renderer::UploadInstances(const Instance* instances, size_t count) {
+void Renderer::UploadInstances(const GpuMesh& mesh, const Instance* instances, size_t count) {
   static_assert(sizeof(Instance) == kInstanceFloats * sizeof(float));
+  gl::BindVertexArray(mesh.Vao);
   gl::BindBuffer(GL_ARRAY_BUFFER, _instanceBuffer);
   const size_t bytes = count * sizeof(Instance);
   if (bytes > _instanceCapacity) {
@@ -393,13 +393,7 @@ void Renderer::UploadInstances(const Instance* instances, size_t count) {
   // Orphan the old storage so that the driver need not wait for the previous draw.
   gl::BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(_instanceCapacity), nullptr, GL_STREAM_DRAW);
   gl::BufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), instances);
-}
-
-void Renderer::DrawBatch(const BatchKey& key, const Instance* instances, size_t count) {
-  UploadInstances(instances, count);
-  const GpuMesh& mesh = *key.Mesh;
-  gl::BindVertexArray(mesh.Vao);
-  gl::BindBuffer(GL_ARRAY_BUFFER, _instanceBuffer);
+  // The mesh's vertex array reads each instance's matrix and colour from the buffer.
   const GLsizei stride = sizeof(Instance);
   for (GLuint i = 0; i < 4; ++i) {
     gl::EnableVertexAttribArray(GpuCache::InstanceModel + i);
@@ -409,6 +403,11 @@ void Renderer::DrawBatch(const BatchKey& key, const Instance* instances, size_t 
   gl::EnableVertexAttribArray(GpuCache::InstanceColor);
   gl::VertexAttribPointer(GpuCache::InstanceColor, 4, GL_FLOAT, GL_FALSE, stride, ByteOffset(16 * sizeof(float)));
   gl::VertexAttribDivisor(GpuCache::InstanceColor, 1);
+}
+
+void Renderer::DrawBatch(const BatchKey& key, const Instance* instances, size_t count) {
+  const GpuMesh& mesh = *key.Mesh;
+  UploadInstances(mesh, instances, count);
 
   const bool textured = key.Texture != nullptr;
   if (textured) {
@@ -707,8 +706,7 @@ int Renderer::WarmUp(const std::vector<std::string>& variants) {
     }
     if (name == "Shadow") {
       _shadow.Use();
-      UploadInstances(&one, 1);
-      gl::BindVertexArray(gpu->Vao);
+      UploadInstances(*gpu, &one, 1);
       gl::DrawElementsInstanced(GL_TRIANGLES, gpu->IndexCount, GL_UNSIGNED_INT, nullptr, 1);
     } else if (name == "Overlay") {
       QuadBatch batch;

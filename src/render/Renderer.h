@@ -110,7 +110,8 @@ class Renderer : public WorldService {
   /// Screen batches by sort order; world batches far to near by their source's centre (a
   /// source's own batches, outline then letters, keep their order).
   void DrawOverlays(QuadSpace space, const Mat4& matrix, Vec3 eye = Vec3(0.0f));
-  void UploadInstances(const Instance* instances, size_t count);
+  /// Fills the instance buffer and points `mesh`'s vertex array (left bound) at it.
+  void UploadInstances(const GpuMesh& mesh, const Instance* instances, size_t count);
 
   World& _world;
   bool _ready = false;

@@ -194,6 +194,26 @@ TEST_F(RenderOffscreenTest, NearerWorldLabelsDrawOverFartherOnesWhateverTheirOrd
   EXPECT_EQ(Pixel(kW / 2, kH / 2), Color(1, 0, 1, 1));
 }
 
+TEST_F(RenderOffscreenTest, ShadowsFallFromTheFirstFrame) {
+  auto floor = MeshBuilder::Plane("Floor", 40.0f, 1);
+  GameObject& ground = world->CreateObject("Floor");
+  ground.GetTransform().SetPosition(Vec3(0, -2, 10));
+  ground.AddComponent<MeshFilter>().SetSharedMesh(floor.get());
+  ground.AddComponent<MeshRenderer>().SetSharedMaterial(material.get());
+  Cube({0, -1, 8}, Vec3(1), Color(1, 1, 1, 1));
+  light->GetTransform().SetEulerAngles(Vec3(45, 0, 0));  // down and forward: the shadow falls beyond the cube
+  light->ShadowStrength = 1.0f;
+  camera->GetTransform().SetPosition(Vec3(0, 10, 12));
+  camera->GetTransform().LookAt(Vec3(0, -2, 9));
+  world->Frame(0.02f);
+  const auto at = [&](Vec3 p) {
+    const Vec3 s = camera->WorldToScreenPoint(p);
+    return Pixel(static_cast<int>(s.x), static_cast<int>(s.y));
+  };
+  const Color shadowed = at({0, -2, 9.6f}), lit = at({2.5f, -2, 9.6f});
+  EXPECT_LT(shadowed.r, lit.r - 0.2f) << "the cube's shadow lies on the floor behind it";
+}
+
 TEST_F(RenderOffscreenTest, QualityLevelAndRenderingIntervalApplyAtRunTime) {
   Cube({0, 0, 10}, Vec3(1), Color(1, 1, 1, 1));
   QualitySettings::SetQualityLevel(0);
