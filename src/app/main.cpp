@@ -10,6 +10,7 @@
 #include "platform/AppRunner.h"
 #include "render/RegisterUiComponents.h"
 #include "render/RenderAssets.h"
+#include "render/RenderComponents.h"
 
 #include <cstdio>
 #include <string>

@@ -26,7 +26,4 @@ class RenderAssets {
   static bool LoadMaterialFile(const std::filesystem::path& file);
 };
 
-/// Registers the render layer's components with the content loader and its built-in assets.
-void RegisterRenderComponents();
-
 }  // namespace tb

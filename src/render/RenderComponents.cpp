@@ -1,4 +1,4 @@
-#include "render/RenderAssets.h"
+#include "render/RenderComponents.h"
 
 #include "engine/ComponentRegistry.h"
 #include "render/Light.h"
@@ -6,6 +6,7 @@
 #include "render/MeshFilter.h"
 #include "render/MeshRenderer.h"
 #include "render/ParticleSystem.h"
+#include "render/RenderAssets.h"
 #include "render/RenderSettings.h"
 #include "render/SplineMesh.h"
 
