@@ -85,7 +85,6 @@ bool Renderer::BatchKey::operator<(const BatchKey& o) const {
   return tie(*this) < tie(o);
 }
 
-bool Renderer::BatchKey::operator==(const BatchKey& o) const { return !(*this < o) && !(o < *this); }
 
 // ============================================================================================
 // Set-up
@@ -237,6 +236,8 @@ void Renderer::AddItem(const MeshData& mesh, const Material& material, Vec4 colo
   k.Mirrored = glm::determinant(glm::mat3(model)) < 0.0f;
   item.Data = {model, color};
   item.Order = order;
+  // Items compare by a small number from here on; the full key is compared once per item.
+  item.KeyId = _keyIds.try_emplace(k, static_cast<uint32_t>(_keyIds.size())).first->second;
   const Vec3 centre = Vec3(model * Vec4(gpu->LocalBounds.Center, 1.0f));
   const float radius = glm::length(gpu->LocalBounds.Extents) * MaxScale(model);
   item.Depth = glm::length(centre - cameraPos);
@@ -249,6 +250,7 @@ void Renderer::AddItem(const MeshData& mesh, const Material& material, Vec4 colo
 void Renderer::Collect(const Camera* camera) {
   _opaque.clear();
   _transparent.clear();
+  _keyIds.clear();
   _batches.clear();
   _batchSource.clear();
   uint32_t sources = 0;
@@ -441,8 +443,7 @@ void Renderer::DrawItems(std::vector<DrawItem>& items, bool transparent) {
     });
   } else {
     std::sort(items.begin(), items.end(), [](const DrawItem& a, const DrawItem& b) {
-      if (a.Key < b.Key) return true;
-      if (b.Key < a.Key) return false;
+      if (a.KeyId != b.KeyId) return a.KeyId < b.KeyId;
       return a.Order < b.Order;
     });
   }
@@ -453,7 +454,7 @@ void Renderer::DrawItems(std::vector<DrawItem>& items, bool transparent) {
     }
     size_t j = i;
     _scratch.clear();
-    while (j < items.size() && items[j].Key == items[i].Key) {
+    while (j < items.size() && items[j].KeyId == items[i].KeyId) {
       if (items[j].Visible) _scratch.push_back(items[j].Data);
       ++j;
     }

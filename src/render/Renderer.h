@@ -17,6 +17,7 @@
 #include "render/QuadBatch.h"
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -81,13 +82,13 @@ class Renderer : public WorldService {
     int Blend = 0;
     bool Lit = true, Fog = true, ReceiveShadows = true, CastShadows = true, Mirrored = false;
     bool operator<(const BatchKey& o) const;
-    bool operator==(const BatchKey& o) const;
   };
   struct DrawItem {
     BatchKey Key;
     Instance Data;
     float Depth = 0.0f;  // distance from the camera, for sorting see-through items
     uint32_t Order = 0;  // keeps a particle system's particles together
+    uint32_t KeyId = 0;  // the same number for the same key within one frame
     bool Visible = true; // in the camera's view (items outside it may still cast shadows)
   };
   struct Target {
@@ -131,6 +132,7 @@ class Renderer : public WorldService {
   size_t _overlayIndexCapacity = 0;
 
   std::vector<DrawItem> _opaque, _transparent;
+  std::map<BatchKey, uint32_t> _keyIds;  // this frame's distinct keys
   std::vector<QuadBatch> _batches;
   std::vector<uint32_t> _batchSource;  // which overlay source emitted each batch
   std::vector<Instance> _scratch;
