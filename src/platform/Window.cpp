@@ -19,10 +19,22 @@ void* GetProc(const char* name) { return SDL_GL_GetProcAddress(name); }
 void EnsureRuntimeDir() {
   const char* current = std::getenv("XDG_RUNTIME_DIR");
   if (current && *current) return;
+  // The folder made here goes when the process ends.
+  struct MadeFolder {
+    std::string Path;
+    ~MadeFolder() {
+      std::error_code ignored;
+      if (!Path.empty()) std::filesystem::remove_all(Path, ignored);
+    }
+  };
+  static MadeFolder made;
   std::error_code ec;
   std::string pattern = (std::filesystem::temp_directory_path(ec) / "tubular-runtime-XXXXXX").string();
   if (ec) pattern = "/tmp/tubular-runtime-XXXXXX";
-  if (mkdtemp(pattern.data())) setenv("XDG_RUNTIME_DIR", pattern.c_str(), 1);
+  if (mkdtemp(pattern.data())) {
+    made.Path = pattern;
+    setenv("XDG_RUNTIME_DIR", pattern.c_str(), 1);
+  }
 }
 
 std::unique_ptr<Window> Window::Open(const WindowConfig& config) {
