@@ -1,5 +1,6 @@
 #include "render/RegisterUiComponents.h"
 
+#include "engine/ComponentRegistry.h"
 #include "render/TextLabel.h"
 #include "render/VirtualCamera.h"
 #include "render/ui/Button.h"
@@ -8,15 +9,10 @@
 #include "render/ui/RectTransform.h"
 #include "render/ui/UIText.h"
 
-#if __has_include("engine/ComponentRegistry.h")
-#include "engine/ComponentRegistry.h"
-#define TB_HAS_COMPONENT_REGISTRY 1
-#endif
 
 namespace tb {
 
 void RegisterUiComponents() {
-#ifdef TB_HAS_COMPONENT_REGISTRY
   ComponentRegistry::Register<TextLabel>();
   ComponentRegistry::Register<VirtualCamera>();
   ComponentRegistry::Register<Canvas>();
@@ -24,7 +20,6 @@ void RegisterUiComponents() {
   ComponentRegistry::Register<Image>();
   ComponentRegistry::Register<UIText>();
   ComponentRegistry::Register<Button>();
-#endif
 }
 
 }  // namespace tb
