@@ -11,8 +11,10 @@
 // Right = cross(Up, Forward) (Math.h's axes: Y up, Z forward, X right). Rotation turns +Z onto
 // Forward and +Y onto Up.
 //
-// A plain value class: copying copies the table. Degenerate input (no point, one point,
-// repeated points) gives degenerate but finite samples, never NaN.
+// A plain value class: copying copies the table, and the const queries share no state, so
+// they may run on several threads at once. Degenerate input (no point, one point, repeated
+// points) gives degenerate but finite samples, never NaN; non-finite control point values
+// are replaced (the previous point, +Y, roll 0) with one error line.
 
 #include "engine/Math.h"
 
@@ -67,6 +69,7 @@ class Spline {
 
   /// Nearest point of the curve to `point` among percents in [from, to] (swapped when
   /// from > to, clamped to [0, 1]). The global nearest within the range, not a local one.
+  /// The range never wraps, also on a closed spline: a window across the seam takes two calls.
   SplineSample Project(Vec3 point, float from = 0.0f, float to = 1.0f) const;
 
   /// Percent at `distance` along the spline (clamped to [0, Length]; wrapped when closed).

@@ -203,26 +203,74 @@ TEST(Spline, LinearSegmentsAreStraight) {
 // ------------------------------------------------------------------------------------------
 // Projection
 // ------------------------------------------------------------------------------------------
+// Dense samples by percent, in blocks with a bounding sphere each, so that the exhaustive
+// search can skip blocks that cannot beat its best (and stay quick under sanitizers).
+struct DenseCurve {
+  static constexpr int kBlock = 64;
+  std::vector<Vec3> Points;
+  std::vector<Vec4> Blocks;
+  explicit DenseCurve(const Spline& s, int count = 20000) : Points(Dense(s, count)) {
+    for (size_t b = 0; b < Points.size(); b += kBlock) {
+      const size_t e = std::min(b + kBlock, Points.size());
+      Vec3 lo(1e30f), hi(-1e30f);
+      for (size_t i = b; i < e; ++i) {
+        lo = glm::min(lo, Points[i]);
+        hi = glm::max(hi, Points[i]);
+      }
+      const Vec3 c = 0.5f * (lo + hi);
+      float r = 0.0f;
+      for (size_t i = b; i < e; ++i) r = std::max(r, glm::length(Points[i] - c));
+      Blocks.emplace_back(c, r + 1e-3f);
+    }
+  }
+};
+
 struct BruteHit {
   double Dist;
   float Percent;
 };
-BruteHit BruteNearest(const std::vector<Vec3>& dense, Vec3 point, float from, float to) {
-  BruteHit best{1e30, 0.0f};
-  const int n = static_cast<int>(dense.size()) - 1;
-  for (int i = 0; i <= n; ++i) {
-    const float p = static_cast<float>(i) / static_cast<float>(n);
-    if (p < from || p > to) continue;
-    const double d = Dist(dense[static_cast<size_t>(i)], point);
-    if (d < best.Dist) best = {d, p};
+BruteHit BruteNearest(const DenseCurve& dense, Vec3 point, float from, float to) {
+  const int n = static_cast<int>(dense.Points.size()) - 1;
+  float best2 = 1e30f;
+  int bestIndex = -1;
+  // Seed the best with a point of the in-range block whose sphere comes nearest.
+  auto percentOf = [&](int i) { return static_cast<float>(i) / static_cast<float>(n); };
+  float seedLower = 1e30f;
+  for (size_t b = 0; b < dense.Blocks.size(); ++b) {
+    const int i0 = static_cast<int>(b) * DenseCurve::kBlock, i1 = std::min(i0 + DenseCurve::kBlock - 1, n);
+    if (percentOf(i1) < from || percentOf(i0) > to) continue;
+    const float lower = glm::length(point - Vec3(dense.Blocks[b])) - dense.Blocks[b].w;
+    if (lower >= seedLower) continue;
+    seedLower = lower;
+    const int i = std::clamp(i0, static_cast<int>(std::ceil(from * static_cast<float>(n))), i1);
+    if (percentOf(i) < from || percentOf(i) > to) continue;
+    const Vec3 off = dense.Points[static_cast<size_t>(i)] - point;
+    best2 = glm::dot(off, off) * (1.0f + 1e-6f);
   }
-  return best;
+  for (size_t b = 0; b < dense.Blocks.size(); ++b) {
+    const Vec4 block = dense.Blocks[b];
+    const float lower = glm::length(point - Vec3(block)) - block.w;
+    if (lower > 0.0f && lower * lower > best2) continue;
+    const int e = std::min(static_cast<int>(b) * DenseCurve::kBlock + DenseCurve::kBlock, n + 1);
+    for (int i = static_cast<int>(b) * DenseCurve::kBlock; i < e; ++i) {
+      const float p = static_cast<float>(i) / static_cast<float>(n);
+      if (p < from || p > to) continue;
+      const Vec3 off = dense.Points[static_cast<size_t>(i)] - point;
+      const float d2 = glm::dot(off, off);
+      if (d2 < best2) {
+        best2 = d2;
+        bestIndex = i;
+      }
+    }
+  }
+  if (bestIndex < 0) return {1e30, 0.0f};
+  return {Dist(dense.Points[static_cast<size_t>(bestIndex)], point), static_cast<float>(bestIndex) / static_cast<float>(n)};
 }
 
 // A projection is right when it lies on the curve at its percent, inside the range, is a local
 // minimum there (no along-curve component left in the offset), and no dense sample in the
 // range is nearer. Together: the global nearest point, to well under a millimetre.
-void CheckProjection(const Spline& s, const std::vector<Vec3>& dense, Vec3 point, float from, float to) {
+void CheckProjection(const Spline& s, const DenseCurve& dense, Vec3 point, float from, float to) {
   const SplineSample hit = s.Project(point, from, to);
   const float lo = std::min(from, to), hi = std::max(from, to);
   ASSERT_TRUE(Finite(hit));
@@ -251,9 +299,9 @@ TEST(Spline, ProjectionFindsTheGlobalNearestPoint) {
   std::uniform_real_distribution<float> unit(0.0f, 1.0f), signedUnit(-1.0f, 1.0f);
   for (const Case& c : Cases()) {
     SCOPED_TRACE(c.Name);
-    const std::vector<Vec3> dense = Dense(c.Curve, 20000);
+    const DenseCurve dense(c.Curve);
     Vec3 lo(1e30f), hi(-1e30f);
-    for (const Vec3& p : dense) {
+    for (const Vec3& p : dense.Points) {
       lo = glm::min(lo, p);
       hi = glm::max(hi, p);
     }
@@ -282,12 +330,35 @@ TEST(Spline, ProjectionOfPointsOnTheSpiralAxis) {
   }
 }
 
+TEST(Spline, ProjectionNearACentreOfCurvature) {
+  // Near the centre of a round loop every point of the curve is almost as near: the distance
+  // is nearly flat all round, with a shallow minimum by each control point. The nearest must
+  // still be found, to within float rounding.
+  std::vector<Vec3> ring;
+  for (int i = 0; i < 12; ++i) {
+    const float a = static_cast<float>(i) * (2.0f * Pi / 12.0f);
+    ring.push_back({40.0f * std::cos(a), 0.0f, 40.0f * std::sin(a)});
+  }
+  const Spline s(Points(ring), SplineType::CatmullRom, true);
+  const DenseCurve dense(s, 200000);
+  std::mt19937 rng(5);
+  std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+  for (int i = 0; i < 300; ++i) {
+    const float a = unit(rng) * 2.0f * Pi, r = 0.3f * unit(rng) * unit(rng);
+    const Vec3 point(r * std::cos(a), 0.5f * (unit(rng) - 0.5f), r * std::sin(a));
+    const SplineSample hit = s.Project(point);
+    const BruteHit brute = BruteNearest(dense, point, 0.0f, 1.0f);
+    // (1e-5: a few float steps of a position 40 units out, on either side.)
+    EXPECT_LE(Dist(hit.Position, point), brute.Dist + 1e-5) << i << ": found " << hit.Percent << ", brute force " << brute.Percent;
+  }
+}
+
 TEST(Spline, ProjectionRestrictedToARange) {
   std::mt19937 rng(99);
   std::uniform_real_distribution<float> unit(0.0f, 1.0f), signedUnit(-1.0f, 1.0f);
   for (const Case& c : Cases()) {
     SCOPED_TRACE(c.Name);
-    const std::vector<Vec3> dense = Dense(c.Curve, 20000);
+    const DenseCurve dense(c.Curve);
     for (int i = 0; i < 500; ++i) {
       const Vec3 point = c.Curve.EvaluatePosition(unit(rng)) + 8.0f * Vec3(signedUnit(rng), signedUnit(rng), signedUnit(rng));
       // from > to on every other one: the range is the same either way round.
