@@ -3,18 +3,14 @@
 // report level progress. Ready arrives asynchronously, at the end of a frame after the one in
 // which Initialize was called, as a real SDK's network start would.
 //
-// Back ends: InMemoryAnalytics (the default until the app installs another; keeps the reports
-// for tests) and JsonLinesAnalytics, which appends one JSON line per report to
-// analytics.jsonl in the data folder:
-//   {"report":"started","level":0,"time":"2025-06-01T10:00:00Z"}
+// Back ends: InMemoryAnalytics (the default until the app installs another) and
+// JsonLinesAnalytics (a file in the data folder).
 
 #include <cstdint>
-#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace tb {
 
@@ -47,43 +43,6 @@ class AnalyticsSdk : public std::enable_shared_from_this<AnalyticsSdk> {
   std::function<void()> _onReady;
   bool _initializing = false;
   bool _ready = false;
-};
-
-/// Keeps the reports in memory.
-class InMemoryAnalytics final : public AnalyticsSdk {
- public:
-  struct Entry {
-    std::string Report;
-    int64_t Level;
-    friend bool operator==(const Entry&, const Entry&) = default;
-  };
-  const std::vector<Entry>& Reports() const { return _reports; }
-
- protected:
-  void Report(std::string_view report, int64_t level) override { _reports.push_back({std::string(report), level}); }
-
- private:
-  std::vector<Entry> _reports;
-};
-
-/// Appends one JSON line per report to `<folder>/analytics.jsonl` (created private to the user).
-class JsonLinesAnalytics final : public AnalyticsSdk {
- public:
-  explicit JsonLinesAnalytics(std::filesystem::path folder);
-  ~JsonLinesAnalytics() override;
-  JsonLinesAnalytics(const JsonLinesAnalytics&) = delete;
-  JsonLinesAnalytics& operator=(const JsonLinesAnalytics&) = delete;
-  const std::filesystem::path& File() const { return _file; }
-
- protected:
-  void Start() override { Open(); }
-  void Report(std::string_view report, int64_t level) override;
-
- private:
-  bool Open();
-  std::filesystem::path _file;
-  int _fd = -1;
-  bool _failed = false;  // reported once; later reports are dropped quietly
 };
 
 /// The SDK's API object the game reaches.

@@ -6,7 +6,7 @@
 #include "game/core/Progression.h"
 #include "game/core/Tag.h"
 #include "game/core/VoxelEnemyData.h"
-#include "game/flow/AnalyticsSdk.h"
+#include "game/flow/JsonLinesAnalytics.h"
 
 #include <fmt/format.h>
 
