@@ -2,13 +2,18 @@
 // What the game's tests share: a private temp folder, an in-memory (or file) preferences
 // store, the game's tags, a haptics device that records what it plays, and a quiet log.
 
+#include "engine/Component.h"
 #include "engine/Haptics.h"
+#include "engine/World.h"
+#include "game/core/GameEvents.h"
 #include "engine/Log.h"
 #include "engine/PrefsStore.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
+#include <memory>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -67,6 +72,40 @@ class GameTest : public ::testing::Test {
 
   RecordingHaptics haptics;
   LogCapture log;
+};
+
+/// A component of the fixture levels: notes, in one journal for the whole test, the events it
+/// hears ("loaded <level> <has level component>", "start <level>").
+class LevelProbe : public Component {
+ public:
+  TB_COMPONENT(LevelProbe)
+  static std::vector<std::string>& Journal();
+  void OnCreate() override;
+  void OnDestroyed() override;
+  void OnLevelLoaded(GameEvents::LevelLoaded message);
+  void OnStart(GameEvents::Start message);
+};
+
+/// The real boot and game scenes with the fixture levels, a private data folder (prefs file
+/// and analytics file) and the registrations the app makes.
+class GameContentTest : public GameTest {
+ protected:
+  GameContentTest();
+  ~GameContentTest() override;
+
+  /// Runs frames until `done` or `seconds` of game time pass; true when `done` was met.
+  bool RunUntil(const std::function<bool()>& done, float seconds = 5.0f);
+  /// Presses and releases the finger at the middle of the object's rectangle at `path`.
+  void Tap(const std::string& path);
+  /// The object at `path` ("UI/SafeArea/FailureScreen"), or null.
+  GameObject* At(const std::string& path) const;
+  /// The text of the level label.
+  std::string LevelText() const;
+
+  TempDir data;
+  TempDir content;
+  std::unique_ptr<World> world;
+  float frameTime = 1.0f / 60.0f;
 };
 
 }  // namespace tb::test

@@ -1,12 +1,33 @@
 #include "game/flow/GameSetup.h"
 
+#include "engine/ComponentRegistry.h"
 #include "engine/Log.h"
 #include "engine/PrefsStore.h"
 #include "engine/Tags.h"
+#include "game/core/GameManager.h"
+#include "game/core/HapticsPlayer.h"
 #include "game/core/Progression.h"
 #include "game/core/Tag.h"
 #include "game/core/VoxelEnemyData.h"
+#include "game/flow/AdditiveSceneLoader.h"
+#include "game/flow/AnalyticsManager.h"
+#include "game/flow/CameraFOV.h"
+#include "game/flow/CountChildren.h"
+#include "game/flow/DestroyAfterTime.h"
+#include "game/flow/IOSATTTracking.h"
+#include "game/flow/IOSFBAdTracking.h"
 #include "game/flow/JsonLinesAnalytics.h"
+#include "game/flow/LevelComponent.h"
+#include "game/flow/LevelLoader.h"
+#include "game/flow/NarrowScreenUIPos.h"
+#include "game/flow/PrefabHolder.h"
+#include "game/flow/SafeAreaHelper.h"
+#include "game/flow/SceneSelectionComponent.h"
+#include "game/flow/UAHandler.h"
+#include "game/flow/UIHandler.h"
+#include "game/flow/UiArt.h"
+#include "game/flow/UpdateScale.h"
+#include "game/flow/rotatePlatform1.h"
 
 #include <fmt/format.h>
 
@@ -55,6 +76,30 @@ std::optional<double> ParseSecondsValue(std::string_view text, std::string& erro
 }
 
 void RegisterGameTags() { TagList::Add(R::Tag::GameTags()); }
+
+void RegisterGameComponents() {
+  ComponentRegistry::Register<GameManager>();
+  ComponentRegistry::Register<HapticsPlayer>();
+  ComponentRegistry::Register<AdditiveSceneLoader>();
+  ComponentRegistry::Register<LevelLoader>();
+  ComponentRegistry::Register<LevelComponent>();
+  ComponentRegistry::Register<PrefabHolder>();
+  ComponentRegistry::Register<UIHandler>();
+  ComponentRegistry::Register<SafeAreaHelper>();
+  ComponentRegistry::Register<NarrowScreenUIPos>();
+  ComponentRegistry::Register<UAHandler>();
+  ComponentRegistry::Register<MyGame::AnalyticsManager>();
+  ComponentRegistry::Register<DestroyAfterTime>();
+  ComponentRegistry::Register<rotatePlatform1>();
+  ComponentRegistry::Register<UpdateScale>();
+  ComponentRegistry::Register<CountChildren>();
+  ComponentRegistry::Register<CameraFOV>();
+  ComponentRegistry::Register<SceneSelectionComponent>();
+  ComponentRegistry::Register<IOSATTTracking>();
+  ComponentRegistry::Register<IOSFBAdTracking>();
+}
+
+void RegisterGameAssets() { RegisterGameUiArt(); }
 
 bool ApplyGameOptions(const GameOptions& options, const std::filesystem::path& dataDir) {
   Analytics::Use(std::make_unique<JsonLinesAnalytics>(dataDir));

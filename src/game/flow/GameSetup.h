@@ -26,6 +26,10 @@ std::optional<double> ParseSecondsValue(std::string_view text, std::string& erro
 
 /// Registers the game's ten tags with the engine (safe to call more than once).
 void RegisterGameTags();
+/// Makes the components of the game's flow and services known to content files by name.
+void RegisterGameComponents();
+/// Paints and registers the images of the game's screens (see UiArt.h).
+void RegisterGameAssets();
 
 /// Applies the flags to the saved data of the installed preferences store (reset first, then
 /// the level) and installs the analytics back end that writes into `dataDir`. False, with an

@@ -19,6 +19,8 @@ ScreenOrientation SafeAreaHelper::lastOrientation = ScreenOrientation::Portrait;
 Vec2 SafeAreaHelper::lastResolution{0.0f};
 Rect SafeAreaHelper::lastSafeArea;
 
+void SafeAreaHelper::VisitFields(FieldVisitor& v) { v.Field("SafeAreaContainer", SafeAreaContainer); }
+
 int SafeAreaHelper::ScreenEvent::Add(std::function<void()> listener) {
   _listeners.emplace_back(_nextId, std::move(listener));
   return _nextId++;

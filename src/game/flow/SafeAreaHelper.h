@@ -43,7 +43,7 @@ class SafeAreaHelper : public Component {
   /// The size of the first fitted container, or GetCanvasSize() when no helper has one.
   static Vec2 GetSafeAreaSize();
 
-  void VisitFields(FieldVisitor& v) override { v.Field("SafeAreaContainer", SafeAreaContainer); }
+  void VisitFields(FieldVisitor& v) override;
   void OnCreate() override;
   void OnFirstFrame() override { ApplySafeArea(); }
   void OnUpdate() override;
