@@ -1,5 +1,8 @@
 #include "engine/ComponentRegistry.h"
 
+#include "engine/SceneFile.h"
+#include "engine/SplineComponent.h"
+
 #include "engine/Camera.h"
 
 #include <cassert>
@@ -39,6 +42,10 @@ std::vector<std::string> ComponentRegistry::Names() {
   return names;
 }
 
-void RegisterEngineComponents() { ComponentRegistry::Register<Camera>(); }
+void RegisterEngineComponents() {
+  ComponentRegistry::Register<Camera>();
+  ComponentRegistry::Register<SplineComponent>();
+  SceneFile::SetPlacementResolver(PlaceOnSpline);
+}
 
 }  // namespace tb

@@ -1,6 +1,7 @@
 #include "engine/ObjectTreeReader.h"
 
 #include "engine/ComponentRegistry.h"
+#include "engine/ReferenceRemap.h"
 #include "engine/Tags.h"
 #include "engine/TemplateLibrary.h"
 #include "engine/World.h"
@@ -23,26 +24,6 @@ namespace {
 constexpr int kMaxDepth = 200;
 
 constexpr const char* kObjectMembers = "name, tag, layer, active, position, rotation, scale, onSpline, components, children";
-
-// Points references of a copied tree at the copies; references to anything outside the tree
-// (other templates, the scene) keep their target.
-class RemapVisitor final : public NullFieldVisitor {
- public:
-  using Map = std::map<const void*, std::pair<void*, std::shared_ptr<LifeToken>>>;
-  explicit RemapVisitor(const Map& map) : _map(map) {}
-  void OnReference(const char*, HandleBase& handle, const RefSpec&) override {
-    if (!handle.Alive()) return;
-    auto it = _map.find(handle.StoredAddress());
-    if (it != _map.end()) handle.Assign(it->second.first, it->second.second);
-  }
-  void OnList(const char* name, ListAccess& list) override {
-    for (size_t i = 0; i < list.Size(); ++i) list.VisitElement(i, name, *this);
-  }
-  void OnRecord(const char*, RecordAccess& record) override { record.VisitFields(*this); }
-
- private:
-  const Map& _map;
-};
 
 std::string ComponentNames(const GameObject& object) {
   std::string out;
@@ -109,8 +90,7 @@ std::vector<std::string_view> SplitPath(std::string_view path) {
 struct ObjectTreeReader::CopyState {
   const std::map<const GameObject*, bool>& ActiveOf;
   std::map<const GameObject*, GameObject*> Copies;
-  RemapVisitor::Map Remap;
-  std::vector<Component*> Components;
+  ReferenceRemap Remap;
 };
 
 ObjectTreeReader::ObjectTreeReader(World& world, TemplateLibrary& templates, const ContentErrorSink& errors, Scope scope,
@@ -238,10 +218,9 @@ GameObject* ObjectTreeReader::BuildInstance(const Json& json, const std::string&
     }
   }
 
-  CopyState state{activeOf, {}, {}, {}};
+  CopyState state{activeOf, {}, {}};
   GameObject& copy = Copy(*source, parent, into, state);
-  RemapVisitor remap(state.Remap);
-  for (Component* c : state.Components) c->VisitFields(remap);
+  state.Remap.Apply();
 
   ReadMembers(copy, json, path, depth, Members::InstanceRoot);
   for (const Override& o : overrides) ReadMembers(*state.Copies.at(o.Source), *o.Patch, o.Path, depth, Members::Override);
@@ -262,13 +241,10 @@ GameObject& ObjectTreeReader::Copy(const GameObject& source, Transform* parent, 
   const bool active = a != state.ActiveOf.end() ? a->second : source.ActiveSelf();
   if (!active) dst.SetActive(false);
   state.Copies[&source] = &dst;
-  state.Remap[&source] = {&dst, dst.LifeOf()};
-  state.Remap[&source.GetTransform()] = {&dst.GetTransform(), dst.LifeOf()};
+  state.Remap.AddObject(source, dst);
   for (const auto& c : source.Components()) {
     if (c->IsDestroying()) continue;
-    Component& copy = dst.Attach(c->Clone());
-    state.Remap[c.get()] = {&copy, copy.LifeOf()};
-    state.Components.push_back(&copy);
+    state.Remap.AddComponent(*c, dst.Attach(c->Clone()));
   }
   for (Transform* child : s.Children()) Copy(child->GetGameObject(), &t, nullptr, state);
   return dst;

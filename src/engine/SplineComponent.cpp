@@ -2,6 +2,11 @@
 
 #include "engine/GameObject.h"
 
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <nlohmann/json.hpp>
+
 namespace tb {
 
 void SplineComponent::VisitFields(FieldVisitor& v) {
@@ -67,6 +72,24 @@ SplineComponent::Placement SplineComponent::PlaceAt(float percent, float angle, 
   const Quat turned = glm::normalize(s.Rotation * AngleAxis(angle, Axis::Forward));
   const Vec3 up = turned * Axis::Up;
   return {s.Position - up * offset, turned};
+}
+
+bool PlaceOnSpline(GameObject& target, GameObject& splineObject, const nlohmann::json& placement, std::string& error) {
+  const SplineComponent* spline = splineObject.GetComponent<SplineComponent>();
+  if (!spline) {
+    error = fmt::format("expected {0} to carry a SplineComponent", splineObject.Name());
+    return false;
+  }
+  // The content loader has checked the numbers; anything else falls back to the centre.
+  auto number = [&](const char* key) {
+    auto it = placement.find(key);
+    return it != placement.end() && it->is_number() ? it->get<float>() : 0.0f;
+  };
+  const float percent = std::clamp(number("percent"), 0.0f, 1.0f);
+  const float angle = number("angle"), offset = number("offset");
+  const SplineComponent::Placement at = spline->PlaceAt(percent, angle, offset);
+  target.GetTransform().SetPositionAndRotation(at.Position, at.Rotation);
+  return true;
 }
 
 }  // namespace tb

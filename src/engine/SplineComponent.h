@@ -6,6 +6,9 @@
 #include "engine/Component.h"
 #include "engine/Spline.h"
 
+#include <nlohmann/json_fwd.hpp>
+
+#include <string>
 #include <vector>
 
 namespace tb {
@@ -61,5 +64,9 @@ class SplineComponent : public Component {
   mutable Spline _spline;
   mutable bool _dirty = true;
 };
+
+/// Content's "onSpline" placement: puts `target` at {"percent", "angle", "offset"} of the
+/// SplineComponent on `splineObject`; false with `error` set when that object has none.
+bool PlaceOnSpline(GameObject& target, GameObject& splineObject, const nlohmann::json& placement, std::string& error);
 
 }  // namespace tb

@@ -1,6 +1,7 @@
 #include "engine/World.h"
 
 #include "engine/Log.h"
+#include "engine/ReferenceRemap.h"
 
 #include <algorithm>
 #include <cassert>
@@ -11,25 +12,6 @@ namespace tb {
 namespace {
 World* g_current = nullptr;
 
-// Points references of a copied subtree at the copies (references to anything outside the
-// subtree keep their target).
-class RemapVisitor final : public NullFieldVisitor {
- public:
-  using Map = std::map<const void*, std::pair<void*, std::shared_ptr<LifeToken>>>;
-  explicit RemapVisitor(const Map& map) : _map(map) {}
-  void OnReference(const char*, HandleBase& handle, const RefSpec&) override {
-    if (!handle.Alive()) return;
-    auto it = _map.find(handle.StoredAddress());
-    if (it != _map.end()) handle.Assign(it->second.first, it->second.second);
-  }
-  void OnList(const char* name, ListAccess& list) override {
-    for (size_t i = 0; i < list.Size(); ++i) list.VisitElement(i, name, *this);
-  }
-  void OnRecord(const char*, RecordAccess& record) override { record.VisitFields(*this); }
-
- private:
-  const Map& _map;
-};
 }  // namespace
 
 // ============================================================================================
@@ -64,7 +46,7 @@ void GameObject::SetActive(bool active) {
   if (_activeSelf == active) return;
   _activeSelf = active;
   RefreshActiveInHierarchy();
-  if (_activeInHierarchy && !IsTemplate()) _world->RunCreation(*this);
+  if (_activeInHierarchy && !IsTemplate()) _world->RunCreationOrQueue(*this);
 }
 
 void GameObject::RefreshActiveInHierarchy() {
@@ -213,6 +195,15 @@ void World::CreateComponents(GameObject& object) {
   }
 }
 
+void World::RunCreationOrQueue(GameObject& root) {
+  // Inside a creation batch nothing runs until every reference is set.
+  if (_batchDepth > 0) {
+    _batchRoots.push_back(&root);
+  } else {
+    RunCreation(root);
+  }
+}
+
 void World::RunCreation(GameObject& root) {
   if (!root.ActiveInHierarchy() || root.IsDestroying()) return;
   CreateComponents(root);
@@ -224,8 +215,7 @@ void World::RunCreation(GameObject& root) {
 
 GameObject& World::Instantiate(const GameObject& source, Transform* parent) {
   BeginCreationBatch();
-  RemapVisitor::Map map;
-  std::vector<Component*> copies;
+  ReferenceRemap remap;
   const SceneId scene = parent ? parent->GetGameObject().Scene() : TargetScene();
 
   std::function<GameObject&(const GameObject&, Transform*)> copyTree = [&](const GameObject& src, Transform* to) -> GameObject& {
@@ -237,13 +227,10 @@ GameObject& World::Instantiate(const GameObject& source, Transform* parent) {
     dst._transform._localRotation = src._transform._localRotation;
     dst._transform._localScale = src._transform._localScale;
     dst.RefreshActiveInHierarchy();
-    map[&src] = {&dst, dst.LifeOf()};
-    map[&src._transform] = {&dst._transform, dst.LifeOf()};
+    remap.AddObject(src, dst);
     for (const auto& c : src._components) {
       if (c->_destroying) continue;
-      Component& copy = dst.Attach(c->Clone());
-      map[c.get()] = {&copy, copy.LifeOf()};
-      copies.push_back(&copy);
+      remap.AddComponent(*c, dst.Attach(c->Clone()));
     }
     for (Transform* child : src._transform._children) copyTree(child->GetGameObject(), &dst._transform);
     return dst;
@@ -256,8 +243,7 @@ GameObject& World::Instantiate(const GameObject& source, Transform* parent) {
     root._transform.SetLocalScale(source._transform.LossyScale());
   }
   root._name += "(Clone)";
-  RemapVisitor remap(map);
-  for (Component* c : copies) c->VisitFields(remap);
+  remap.Apply();
   EndCreationBatch();
   return root;
 }
@@ -329,7 +315,7 @@ void World::Reparent(GameObject& object, GameObject* parent) {
   }
   const bool wasActive = object._activeInHierarchy;
   object.RefreshActiveInHierarchy();
-  if (!wasActive && object._activeInHierarchy && !object.IsTemplate() && _batchDepth == 0) RunCreation(object);
+  if (!wasActive && object._activeInHierarchy && !object.IsTemplate()) RunCreationOrQueue(object);
 }
 
 void World::SetSiblingIndex(GameObject& object, int index) {

@@ -171,6 +171,7 @@ class World {
   void SetSceneRecursive(GameObject& object, SceneId scene);
   void OnComponentAttached(Component& component);
   void RunCreation(GameObject& root);
+  void RunCreationOrQueue(GameObject& root);
   void CreateComponents(GameObject& object);
   void RunFirstFrames();
   void RunFixedSteps(float scaledDelta);

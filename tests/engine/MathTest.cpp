@@ -2,14 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include "VecExpect.h"
+
 namespace tb {
 namespace {
-
-void ExpectVecNear(Vec3 a, Vec3 b, float eps = 1e-4f) {
-  EXPECT_NEAR(a.x, b.x, eps);
-  EXPECT_NEAR(a.y, b.y, eps);
-  EXPECT_NEAR(a.z, b.z, eps);
-}
 
 TEST(Math, EulerAxesFollowTheGameConventions) {
   // A positive x tilts forward downward; a positive y turns forward to the right; a positive

@@ -1,16 +1,15 @@
 #include "engine/SplineComponent.h"
+
+#include "engine/ComponentRegistry.h"
+#include "engine/SceneFile.h"
 #include "engine/World.h"
 
 #include <gtest/gtest.h>
 
+#include "VecExpect.h"
+
 namespace tb {
 namespace {
-
-void ExpectVecNear(Vec3 a, Vec3 b, float eps = 1e-3f) {
-  EXPECT_NEAR(a.x, b.x, eps);
-  EXPECT_NEAR(a.y, b.y, eps);
-  EXPECT_NEAR(a.z, b.z, eps);
-}
 
 struct SplineComponentTest : testing::Test {
   World world;
@@ -52,6 +51,30 @@ TEST_F(SplineComponentTest, PlacementByPercentAndAngleSitsOnTheWall) {
 TEST_F(SplineComponentTest, ChangedPointsRebuildTheCurve) {
   spline.SetPoints({{{0, 0, 0}}, {{0, 0, 4}}});
   EXPECT_NEAR(spline.Length(), 4.0f, 1e-4f);
+}
+
+TEST(SplinePlacement, ContentPlacesPiecesByPercentAngleAndOffset) {
+  RegisterEngineComponents();
+  World world;
+  const SceneFileResult r = SceneFile::LoadText(world, "level.json", R"({"name": "level", "objects": [
+      {"name": "Track", "position": [0, 10, 0], "components": [
+        {"type": "SplineComponent", "Points": [{"Position": [0, 0, 0]}, {"Position": [0, 0, 40]}]}]},
+      {"name": "Gate", "onSpline": {"spline": "Track", "percent": 0.25, "angle": 90, "offset": 4}},
+      {"name": "Late", "onSpline": {"spline": "Track", "percent": 1.5}},
+      {"name": "Odd", "onSpline": {"spline": "Track", "angle": "left"}}
+    ]})");
+  ASSERT_TRUE(r.Loaded);
+  GameObject* gate = world.Find("Gate");
+  ASSERT_NE(gate, nullptr);
+  ExpectVecNear(gate->GetTransform().Position(), {4, 10, 10});
+  ExpectVecNear(gate->GetTransform().Up(), {-1, 0, 0});
+  std::vector<std::string> errors;
+  for (const auto& e : r.Errors) errors.push_back(e.ToString());
+  EXPECT_EQ(errors, (std::vector<std::string>{
+                        "level.json: objects[2].onSpline.percent: expected a number in 0..1, got 1.5",
+                        "level.json: objects[3].onSpline.percent: expected a number in 0..1, got nothing",
+                        "level.json: objects[3].onSpline.angle: expected a number, got \"left\"",
+                    }));
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "VecExpect.h"
+
 #include <cmath>
 #include <limits>
 #include <random>
@@ -380,12 +382,6 @@ TEST(Spline, ProjectionRestrictedToARange) {
 // ------------------------------------------------------------------------------------------
 // Frame
 // ------------------------------------------------------------------------------------------
-void ExpectVecNear(Vec3 a, Vec3 b, float tol) {
-  EXPECT_NEAR(a.x, b.x, tol);
-  EXPECT_NEAR(a.y, b.y, tol);
-  EXPECT_NEAR(a.z, b.z, tol);
-}
-
 TEST(Spline, FrameIsOrthonormalAndFollowsTheConventions) {
   for (const Case& c : Cases()) {
     SCOPED_TRACE(c.Name);

@@ -203,6 +203,21 @@ TEST_F(WorldTest, InstantiatingAnInactiveTemplateDefersCreation) {
   EXPECT_EQ(Take(), Events{"T(Clone).create"});
 }
 
+TEST_F(WorldTest, ActivationInsideACreationBatchWaitsForTheBatch) {
+  World world;
+  world.BeginCreationBatch();
+  GameObject& first = world.CreateObject("first");
+  first.SetActive(false);
+  first.AddComponent<Recorder>();
+  GameObject& second = world.CreateObject("second");
+  Recorder& r = second.AddComponent<Recorder>();
+  first.SetActive(true);  // switched on while the file is still being read
+  r.Target = &first;      // a reference set after the activation
+  EXPECT_TRUE(Take().empty());
+  world.EndCreationBatch();
+  EXPECT_EQ(Take(), (Events{"first.create", "second.create:target=first"}));
+}
+
 TEST_F(WorldTest, SearchesByTypeTagAndNameSeeActiveObjectsInHierarchyOrder) {
   World world;
   GameObject& a = world.CreateObject("a");
