@@ -3,6 +3,7 @@
 // scene carries it for the camera set-up; nothing reads it at run time.
 
 #include "engine/Component.h"
+#include "engine/GameObject.h"
 #include "render/VirtualCamera.h"
 
 namespace tb {
