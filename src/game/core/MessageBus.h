@@ -103,13 +103,6 @@ class MessageBus {
     Deliver(it->second, &message);
   }
 
-  /// Number of entries bound for T (for tests and diagnostics).
-  template <typename T>
-  size_t HandlerCount() const {
-    auto it = _handlers.find(std::type_index(typeid(T)));
-    return it == _handlers.end() ? 0 : it->second.Entries.size();
-  }
-
  private:
   template <typename C, typename Arg>
   class MethodKey final : public HandlerKey {
