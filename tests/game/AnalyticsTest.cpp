@@ -1,6 +1,6 @@
 #include "GameTestSupport.h"
 
-#include "game/core/MessageBus.h"
+#include "game/core/MessageBusStatic.h"
 #include "game/flow/AnalyticsManager.h"
 #include "game/flow/InMemoryAnalytics.h"
 #include "game/flow/JsonLinesAnalytics.h"

@@ -6,7 +6,7 @@
 #include "engine/Clock.h"
 #include "engine/HeadlessRunner.h"
 #include "game/core/GameManager.h"
-#include "game/core/MessageBus.h"
+#include "game/core/MessageBusStatic.h"
 #include "game/core/Progression.h"
 
 #include <nlohmann/json.hpp>

@@ -3,7 +3,7 @@
 #include "engine/World.h"
 #include "game/core/GameManager.h"
 #include "game/core/HapticsPlayer.h"
-#include "game/core/MessageBus.h"
+#include "game/core/MessageBusStatic.h"
 
 namespace tb {
 namespace {

@@ -4,7 +4,7 @@
 #include "engine/HeadlessRunner.h"
 #include "engine/SceneFile.h"
 #include "engine/SplineComponent.h"
-#include "game/core/MessageBus.h"
+#include "game/core/MessageBusStatic.h"
 #include "game/flow/AnalyticsSdk.h"
 #include "game/flow/GameSetup.h"
 #include "game/flow/JsonLinesAnalytics.h"

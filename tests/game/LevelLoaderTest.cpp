@@ -1,7 +1,7 @@
 #include "GameTestSupport.h"
 
 #include "engine/SplineComponent.h"
-#include "game/core/MessageBus.h"
+#include "game/core/MessageBusStatic.h"
 #include "game/core/Progression.h"
 #include "game/core/Tag.h"
 #include "game/flow/LevelComponent.h"

@@ -1,7 +1,7 @@
 #include "engine/Log.h"
 #include "engine/World.h"
 #include "game/core/GameEvents.h"
-#include "game/core/MessageBus.h"
+#include "game/core/MessageBusStatic.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "GameTestSupport.h"
 
-#include "game/core/MessageBus.h"
+#include "game/core/MessageBusStatic.h"
 #include "game/core/Progression.h"
 #include "game/flow/NarrowScreenUIPos.h"
 #include "game/flow/SafeAreaHelper.h"

@@ -5,7 +5,7 @@
 #include "engine/Log.h"
 #include "engine/World.h"
 #include "game/core/HapticsPlayer.h"
-#include "game/core/MessageBus.h"
+#include "game/core/MessageBusStatic.h"
 
 namespace tb {
 

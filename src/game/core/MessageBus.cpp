@@ -4,13 +4,6 @@
 
 namespace tb {
 
-std::unique_ptr<MessageBus> MessageBusStatic::_busInstance;
-
-MessageBus& MessageBusStatic::Bus() {
-  if (!_busInstance) _busInstance = std::make_unique<MessageBus>();
-  return *_busInstance;
-}
-
 void MessageBus::Deliver(HandlerList& list, const void* message) {
   // Walk the list itself by index, checking before every step (the last one, which finds the
   // end, included) that no handler changed it: a change means the walk no longer knows where

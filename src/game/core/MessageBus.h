@@ -131,14 +131,4 @@ class MessageBus {
   HandlerMap _handlers;
 };
 
-/// The one bus of the game, shared by every scene for the whole run.
-class MessageBusStatic {
- public:
-  /// The shared bus, made empty on first use and never replaced or cleared.
-  static MessageBus& Bus();
-
- private:
-  static std::unique_ptr<MessageBus> _busInstance;
-};
-
 }  // namespace tb

@@ -1,7 +1,7 @@
 #include "game/flow/AnalyticsManager.h"
 
 #include "engine/World.h"
-#include "game/core/MessageBus.h"
+#include "game/core/MessageBusStatic.h"
 #include "game/flow/AnalyticsSdk.h"
 
 namespace tb::MyGame {

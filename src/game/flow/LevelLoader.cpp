@@ -3,7 +3,7 @@
 #include "engine/Log.h"
 #include "engine/World.h"
 #include "game/core/GameEvents.h"
-#include "game/core/MessageBus.h"
+#include "game/core/MessageBusStatic.h"
 #include "game/core/Progression.h"
 #include "game/core/Tag.h"
 #include "game/flow/LevelComponent.h"

@@ -2,7 +2,7 @@
 
 #include "engine/Log.h"
 #include "engine/World.h"
-#include "game/core/MessageBus.h"
+#include "game/core/MessageBusStatic.h"
 #include "game/core/Progression.h"
 #include "render/TextLabel.h"
 #include "render/ui/UIText.h"
