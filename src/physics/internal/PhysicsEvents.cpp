@@ -1,0 +1,195 @@
+// Trigger and contact events: the contact manifolds Bullet left after a step, turned into
+// enter / stay / exit per pair of colliders and delivered to the components.
+
+#include "engine/GameObject.h"
+#include "physics/Collision.h"
+#include "physics/Rigidbody.h"
+#include "physics/internal/BulletMath.h"
+#include "physics/internal/PhysicsScene.h"
+
+#include <algorithm>
+#include <limits>
+
+namespace tb::detail {
+
+namespace {
+// A solid pair starts touching when its surfaces are this close; it keeps touching while
+// Bullet keeps contact points for it (up to its breaking distance), so that resting
+// contacts do not flicker between enter and exit.
+constexpr float kTouchDistance = 0.001f;
+
+uint64_t KeyOf(const ColliderSlot& a, const ColliderSlot& b) { return (static_cast<uint64_t>(a.Serial) << 32) | b.Serial; }
+
+bool Dying(const ColliderSlot& c) {
+  if (c.Dead || !c.Component || c.Component->IsDestroying() || c.Object->IsDestroying()) return true;
+  return c.Attached && (!c.Attached->Component || c.Attached->Component->IsDestroying());
+}
+}  // namespace
+
+// The scan keeps, per pair seen in this step, whether it is a trigger pair now.
+void PhysicsScene::CollectEvents() {
+  _events.clear();
+  const int manifolds = _dispatcher->getNumManifolds();
+  for (int i = 0; i < manifolds; ++i) {
+    const btPersistentManifold* m = _dispatcher->getManifoldByIndexInternal(i);
+    const int count = m->getNumContacts();
+    if (count == 0) continue;
+    const btCollisionObject* o0 = m->getBody0();
+    const btCollisionObject* o1 = m->getBody1();
+    const ActorInfo* i0 = InfoOf(o0);
+    const ActorInfo* i1 = InfoOf(o1);
+    if (!i0 || !i1) continue;
+    const bool awake = o0->isActive() || o1->isActive();
+    for (int k = 0; k < count; ++k) {
+      const btManifoldPoint& p = m->getContactPoint(k);
+      ColliderSlot* c0 = ColliderOf(*i0, p.m_index0);
+      ColliderSlot* c1 = ColliderOf(*i1, p.m_index1);
+      if (!c0 || !c1 || c0 == c1 || c0->Dead || c1->Dead) continue;
+      const bool swap = c1->Serial < c0->Serial;
+      ColliderSlot* a = swap ? c1 : c0;
+      ColliderSlot* b = swap ? c0 : c1;
+      PairState& pair = _pairs[KeyOf(*a, *b)];
+      const bool trigger = a->Trigger || b->Trigger;
+      if (pair.SeenStep != _step) {
+        pair.SeenStep = _step;
+        pair.A = a;
+        pair.B = b;
+        pair.Points.clear();
+        pair.MinSeparation = std::numeric_limits<float>::max();
+        pair.Awake = false;
+        pair.NowTrigger = trigger;
+      }
+      pair.Awake = pair.Awake || awake;
+      const float separation = p.getDistance();
+      pair.MinSeparation = std::min(pair.MinSeparation, separation);
+      if (!trigger) {
+        // Bullet's normal points from body 1 towards body 0.
+        const btVector3 towardsA = swap ? -p.m_normalWorldOnB : p.m_normalWorldOnB;
+        pair.Points.push_back({(p.m_positionWorldOnA + p.m_positionWorldOnB) * 0.5f, towardsA, separation, p.m_appliedImpulse});
+      }
+    }
+  }
+
+  for (auto it = _pairs.begin(); it != _pairs.end();) {
+    PairState& pair = it->second;
+    const uint64_t key = it->first;
+    if (pair.A->Dead || pair.B->Dead) {
+      it = _pairs.erase(it);
+      continue;
+    }
+    const bool seen = pair.SeenStep == _step;
+    // A pair with something asked to be destroyed says nothing more, not even its end.
+    if (pair.Silenced || Dying(*pair.A) || Dying(*pair.B)) {
+      pair.Silenced = true;
+      if (!seen) {
+        it = _pairs.erase(it);
+      } else {
+        ++it;
+      }
+      continue;
+    }
+    if (pair.Entered && (!seen || pair.NowTrigger != pair.Trigger)) {
+      _events.push_back({EventKind::Exit, pair.Trigger, key, pair.A, pair.B, nullptr});
+      pair.Entered = false;
+    }
+    if (!seen) {
+      it = _pairs.erase(it);
+      continue;
+    }
+    if (pair.Entered) {
+      if (pair.Awake) _events.push_back({EventKind::Stay, pair.Trigger, key, pair.A, pair.B, &pair});
+    } else if (pair.MinSeparation <= (pair.NowTrigger ? 0.0f : kTouchDistance)) {
+      pair.Entered = true;
+      pair.Trigger = pair.NowTrigger;
+      _events.push_back({EventKind::Enter, pair.Trigger, key, pair.A, pair.B, &pair});
+    }
+    ++it;
+  }
+  // One order for every run: by pair, an exit before a new enter of the same pair.
+  std::stable_sort(_events.begin(), _events.end(), [](const Event& x, const Event& y) { return x.Key < y.Key; });
+}
+
+bool PhysicsScene::EventStillValid(const ColliderSlot& a, const ColliderSlot& b) const { return !Dying(a) && !Dying(b); }
+
+void PhysicsScene::DeliverEvents() {
+  if (_events.empty()) return;
+  _delivering = true;
+  for (const Event& e : _events) {
+    if (!EventStillValid(*e.A, *e.B)) continue;
+    DeliverSide(e, *e.A, *e.B, true);
+    if (!EventStillValid(*e.A, *e.B)) continue;
+    DeliverSide(e, *e.B, *e.A, false);
+  }
+  _delivering = false;
+  _events.clear();
+}
+
+void PhysicsScene::DeliverSide(const Event& e, ColliderSlot& self, ColliderSlot& other, bool selfIsA) {
+  if (!e.Trigger) {
+    Collision& c = _collision;
+    c.OtherCollider = other.Component;
+    c.OtherRigidbody = other.Attached ? other.Attached->Component : nullptr;
+    c.OtherObject = other.Object;
+    c.Contacts.clear();
+    btVector3 impulse(0.0f, 0.0f, 0.0f);
+    if (e.Pair) {
+      for (const PointRecord& p : e.Pair->Points) {
+        const btVector3 normal = selfIsA ? p.NormalTowardsA : -p.NormalTowardsA;
+        c.Contacts.push_back({ToVec(p.Point), ToVec(normal), self.Component, other.Component, p.Separation});
+        impulse += normal * p.Impulse;
+      }
+    }
+    c.Impulse = ToVec(impulse);
+    auto velocity = [](const ColliderSlot& s) {
+      return s.Attached && s.Attached->InWorld ? ToVec(s.Attached->Body->getLinearVelocity()) : Vec3(0.0f);
+    };
+    c.RelativeVelocity = velocity(other) - velocity(self);
+  }
+
+  // The collider's own object, then its body's object when that is another one.
+  for (int target = 0; target < 2; ++target) {
+    if (!EventStillValid(self, other)) return;
+    GameObject* object = self.Object;
+    if (target == 1) {
+      if (!self.Attached || self.Attached->Object == self.Object) return;
+      object = self.Attached->Object;
+    }
+    if (!object->ActiveInHierarchy() || object->IsDestroying()) continue;
+    // An index walk: a handler may add components.
+    for (size_t i = 0; i < object->Components().size(); ++i) {
+      if (!EventStillValid(self, other)) return;
+      if (target == 1 && (!self.Attached || self.Attached->Object != object)) return;
+      if (!object->ActiveInHierarchy()) break;
+      Component* component = object->Components()[i].get();
+      if (component->IsDestroying()) continue;
+      if (e.Trigger) {
+        Collider& otherCollider = *other.Component;
+        switch (e.Kind) {
+          case EventKind::Enter: component->OnTriggerEnter(otherCollider); break;
+          case EventKind::Stay: component->OnTriggerStay(otherCollider); break;
+          case EventKind::Exit: component->OnTriggerExit(otherCollider); break;
+        }
+      } else {
+        switch (e.Kind) {
+          case EventKind::Enter: component->OnContactEnter(_collision); break;
+          case EventKind::Stay: component->OnContactStay(_collision); break;
+          case EventKind::Exit: component->OnContactExit(_collision); break;
+        }
+      }
+    }
+  }
+}
+
+void PhysicsScene::SilencePairs(const ColliderSlot& c) {
+  for (auto& [key, pair] : _pairs) {
+    if (pair.A == &c || pair.B == &c) pair.Silenced = true;
+  }
+}
+
+void PhysicsScene::PurgeDeadPairs() {
+  for (auto it = _pairs.begin(); it != _pairs.end();) {
+    it = it->second.A->Dead || it->second.B->Dead ? _pairs.erase(it) : std::next(it);
+  }
+}
+
+}  // namespace tb::detail

@@ -1,0 +1,203 @@
+#pragma once
+// Private to the physics layer: the Bullet world behind PhysicsWorld. It keeps a slot for
+// every registered collider, rigid body and joint, takes up the scene's changes at each step
+// (polling transform versions, active flags and layers), builds the Bullet objects lazily,
+// steps, writes poses back and turns the contact manifolds into trigger and contact events.
+
+#include "physics/Collision.h"
+#include "physics/PhysicsWorld.h"
+#include "physics/internal/ShapeCache.h"
+#include "physics/internal/Slots.h"
+
+#include <btBulletDynamicsCommon.h>
+
+#include <memory>
+#include <optional>
+#include <unordered_map>
+#include <vector>
+
+namespace tb {
+class World;
+class Collider;
+class Rigidbody;
+class Joint;
+}  // namespace tb
+
+namespace tb::detail {
+
+class PhysicsScene {
+ public:
+  explicit PhysicsScene(World& world);
+  ~PhysicsScene();
+  PhysicsScene(const PhysicsScene&) = delete;
+  PhysicsScene& operator=(const PhysicsScene&) = delete;
+
+  // --- Registration (the components call these) ----------------------------------------------
+  void Register(Collider& collider);
+  void Unregister(Collider& collider);
+  /// The collider's shape or trigger flag changed.
+  void ColliderChanged(Collider& collider);
+  void Register(Rigidbody& body);
+  void Unregister(Rigidbody& body);
+  /// A setting of the body that needs a rebuild (kinematic flag, mass, gravity ...).
+  void BodyChanged(Rigidbody& body);
+  void Register(Joint& joint);
+  void Unregister(Joint& joint);
+
+  /// The body's Bullet body once it is in the simulation (pending work is built first).
+  btRigidBody* Live(Rigidbody& body);
+  const btRigidBody* Live(const Rigidbody& body) const;
+  /// Pivot-to-centre-of-mass offset of a live body.
+  btTransform ComOffset(const Rigidbody& body) const;
+  /// Records a MovePosition / MoveRotation, applied at the next step.
+  void SetMoveTarget(Rigidbody& body, const Vec3* position, const Quat* rotation);
+  /// The attached body of a registered collider as last built.
+  Rigidbody* AttachedOf(const Collider& collider) const;
+
+  // --- Stepping ------------------------------------------------------------------------------
+  void Step(float dt);
+  /// Builds what was registered or changed since the last step, without polling transforms.
+  void FlushPending();
+  /// Takes up every change now (transform moves included).
+  void SyncAll();
+
+  // --- Settings --------------------------------------------------------------------------------
+  Vec3 Gravity() const;
+  void SetGravity(Vec3 gravity);
+  bool QueriesHitTriggers() const { return _queriesHitTriggers; }
+  void SetQueriesHitTriggers(bool hit) { _queriesHitTriggers = hit; }
+  void IgnoreLayerCollision(int a, int b, bool ignore);
+  bool GetIgnoreLayerCollision(int a, int b) const;
+
+  // --- Queries (PhysicsQueries.cpp) ------------------------------------------------------------
+  std::optional<RaycastHit> Raycast(Vec3 origin, Vec3 direction, float maxDistance, LayerMask mask,
+                                    QueryTriggerInteraction triggers);
+  std::vector<RaycastHit> RaycastAll(Vec3 origin, Vec3 direction, float maxDistance, LayerMask mask,
+                                     QueryTriggerInteraction triggers);
+  std::optional<RaycastHit> SphereCast(Vec3 origin, float radius, Vec3 direction, float maxDistance, LayerMask mask,
+                                       QueryTriggerInteraction triggers);
+  std::vector<Collider*> OverlapSphere(Vec3 centre, float radius, LayerMask mask, QueryTriggerInteraction triggers);
+
+  PhysicsWorld::Stats GetStats() const;
+
+  // --- Shared with the filter, the queries and the event scan -------------------------------
+  /// Whether the broadphase should pair two collision objects (see PhysicsWorld.h).
+  bool ShouldPair(const btCollisionObject* a, const btCollisionObject* b) const;
+  static const ActorInfo* InfoOf(const btCollisionObject* object);
+  /// The collider of `info` that the shape part `index` belongs to (null if none).
+  static ColliderSlot* ColliderOf(const ActorInfo& info, int index);
+  /// True when the collider may take part right now (live, active, enabled, not dying).
+  static bool Usable(const ColliderSlot& slot);
+  bool HitsTriggers(QueryTriggerInteraction triggers) const {
+    return triggers == QueryTriggerInteraction::Collide ||
+           (triggers == QueryTriggerInteraction::UseGlobal && _queriesHitTriggers);
+  }
+  btDiscreteDynamicsWorld& Dynamics() const { return *_dynamics; }
+
+ private:
+  // Polling and building (PhysicsScene.cpp).
+  void PollBody(BodySlot& b);
+  void PollCollider(ColliderSlot& c);
+  void ColliderMoved(ColliderSlot& c);
+  void MarkDirty(ColliderSlot& c);
+  void MarkDirty(BodySlot& b);
+  void MarkDirty(JointSlot& j);
+  void MarkSubtreeDirty(GameObject& root);
+  void Resolve(ColliderSlot& c);
+  BodySlot* FindBodyFor(const ColliderSlot& c) const;
+  void Detach(ColliderSlot& c);
+  bool EnsureShape(ColliderSlot& c, bool hull);
+  void BuildStatic(ColliderSlot& c);
+  void BuildBody(BodySlot& b);
+  void BuildSatellite(ColliderSlot& c, BodySlot& b, const btTransform& pivot);
+  void BuildJoint(JointSlot& j);
+  void RemoveOwn(ColliderSlot& c);
+  void RemoveBody(BodySlot& b);
+  void RemoveJoint(JointSlot& j);
+  void SetDynamicListed(BodySlot& b, bool listed);
+  btTransform RelativePose(const ColliderSlot& c, const BodySlot& b) const;
+  void NoteMove(ActorInfo& info);
+  void TeleportBody(BodySlot& b);
+  void ApplyMoveTarget(BodySlot& b);
+  void FinishMoves();
+  void WriteBack();
+  void FreeDead();
+  bool ColliderActive(const ColliderSlot& c) const;
+  bool BodyActive(const BodySlot& b) const;
+
+  // Events (PhysicsEvents.cpp).
+  struct PointRecord {
+    btVector3 Point;
+    btVector3 NormalTowardsA;  // from the B side towards the A side
+    float Separation;
+    float Impulse;
+  };
+  struct PairState {
+    ColliderSlot* A = nullptr;  // the lower serial
+    ColliderSlot* B = nullptr;
+    bool Trigger = false;       // the kind it entered as
+    bool NowTrigger = false;    // the kind this step's scan saw
+    bool Entered = false;
+    bool Silenced = false;      // a side was being destroyed: no more events for this pair
+    int64_t SeenStep = -1;
+    float MinSeparation = 0.0f;
+    bool Awake = false;
+    std::vector<PointRecord> Points;
+  };
+  enum class EventKind : uint8_t { Enter, Stay, Exit };
+  struct Event {
+    EventKind Kind;
+    bool Trigger;
+    uint64_t Key;
+    ColliderSlot* A;
+    ColliderSlot* B;
+    PairState* Pair;  // null for exits
+  };
+  void CollectEvents();
+  void DeliverEvents();
+  void DeliverSide(const Event& e, ColliderSlot& self, ColliderSlot& other, bool selfIsA);
+  bool EventStillValid(const ColliderSlot& a, const ColliderSlot& b) const;
+  void PurgeDeadPairs();
+  void SilencePairs(const ColliderSlot& c);
+
+  World& _world;
+  // Bullet's world, in construction order (destroyed in reverse, after every object is out).
+  std::unique_ptr<btDefaultCollisionConfiguration> _config;
+  std::unique_ptr<btCollisionDispatcher> _dispatcher;
+  std::unique_ptr<btDbvtBroadphase> _broadphase;
+  std::unique_ptr<btSequentialImpulseConstraintSolver> _solver;
+  std::unique_ptr<btDiscreteDynamicsWorld> _dynamics;
+  std::unique_ptr<btOverlapFilterCallback> _filter;
+  btEmptyShape _emptyShape;
+  ShapeCache _shapes;
+
+  std::vector<std::unique_ptr<ColliderSlot>> _colliders;
+  std::vector<std::unique_ptr<BodySlot>> _bodies;
+  std::vector<std::unique_ptr<JointSlot>> _joints;
+  std::unordered_map<const GameObject*, BodySlot*> _bodyByObject;
+  std::vector<std::unique_ptr<ColliderSlot>> _deadColliders;
+  std::vector<std::unique_ptr<BodySlot>> _deadBodies;
+  std::vector<std::unique_ptr<JointSlot>> _deadJoints;
+
+  std::vector<ColliderSlot*> _dirtyColliders;
+  std::vector<BodySlot*> _dirtyBodies;
+  std::vector<JointSlot*> _dirtyJoints;
+  std::vector<BodySlot*> _moveTargets;
+  std::vector<BodySlot*> _writeMoves;   // kinematic bodies whose transform follows their move
+  std::vector<BodySlot*> _written;      // bodies whose transform the last step wrote
+  std::vector<ActorInfo*> _moved;       // moved this sync; their bounds are renewed together
+  std::vector<BodySlot*> _dynamicBodies;  // simulated bodies in the world, parents first
+  bool _dynamicOrderDirty = false;
+
+  std::unordered_map<uint64_t, PairState> _pairs;
+  std::vector<Event> _events;
+  Collision _collision;  // reused for every contact callback
+  bool _delivering = false;
+
+  uint32_t _nextSerial = 1;
+  int64_t _step = 0;  // the step being prepared (moves between steps count for the next one)
+  bool _queriesHitTriggers = true;
+  uint32_t _ignoreLayers[32] = {};
+};
+
+}  // namespace tb::detail

@@ -1,0 +1,74 @@
+#pragma once
+// Private to the physics layer: builds Bullet shapes for colliders and shares them. Boxes,
+// spheres and capsules of the same size share one shape (a creature's voxels are thousands
+// of equal boxes); a mesh's triangles are built into one tree shared by every collider that
+// uses the mesh, scaled per collider; convex hulls are shared per mesh and scale.
+
+#include "engine/Handle.h"
+#include "physics/Collider.h"
+
+#include <array>
+#include <map>
+#include <memory>
+#include <vector>
+
+class btCollisionShape;
+class btBvhTriangleMeshShape;
+class btTriangleIndexVertexArray;
+struct btTriangleInfoMap;
+
+namespace tb::detail {
+
+/// A mesh's triangles as Bullet holds them, with the way back to the mesh's own triangles.
+struct TriangleMesh {
+  TriangleMesh();
+  ~TriangleMesh();
+  TriangleMesh(const TriangleMesh&) = delete;
+  TriangleMesh& operator=(const TriangleMesh&) = delete;
+
+  std::weak_ptr<LifeToken> Life;  // the mesh asset's life (a freed mesh is never matched)
+  uint64_t Version = 0;
+  std::vector<float> Vertices;    // x, y, z per position
+  std::vector<int> Indices;       // three per kept triangle
+  std::vector<int> SourceTriangle;  // kept triangle -> triangle of the mesh
+  std::unique_ptr<btTriangleIndexVertexArray> Array;
+  std::unique_ptr<btBvhTriangleMeshShape> Shape;
+  std::unique_ptr<btTriangleInfoMap> EdgeInfo;
+};
+
+/// A built collider shape.
+struct BuiltShape {
+  std::shared_ptr<btCollisionShape> Shape;  ///< null: the geometry makes no shape
+  std::shared_ptr<TriangleMesh> Triangles;  ///< set for a triangle mesh
+  bool Concave() const { return Triangles != nullptr; }
+};
+
+class ShapeCache {
+ public:
+  ShapeCache();
+  ~ShapeCache();
+  ShapeCache(const ShapeCache&) = delete;
+  ShapeCache& operator=(const ShapeCache&) = delete;
+
+  /// The shape of `geometry` scaled by `scale`; meshes become their hull when `hull` is set
+  /// or the geometry asks for it. `owner` names the object in error lines.
+  BuiltShape Build(const ColliderGeometry& geometry, Vec3 scale, bool hull, const std::string& owner);
+
+ private:
+  using Key = std::array<uint32_t, 8>;
+  std::shared_ptr<btCollisionShape> Primitive(const ColliderGeometry& geometry, Vec3 scale);
+  std::shared_ptr<TriangleMesh> Triangles(const MeshData& mesh, const std::string& owner);
+  std::shared_ptr<btCollisionShape> Hull(const MeshData& mesh, Vec3 scale, const std::string& owner);
+  template <typename Map>
+  static void Prune(Map& map);
+
+  std::map<Key, std::weak_ptr<btCollisionShape>> _primitives;
+  std::map<const MeshData*, std::weak_ptr<TriangleMesh>> _meshes;
+  struct HullEntry {
+    std::weak_ptr<LifeToken> Life;
+    std::weak_ptr<btCollisionShape> Shape;
+  };
+  std::map<Key, HullEntry> _hulls;
+};
+
+}  // namespace tb::detail

@@ -1,0 +1,131 @@
+#pragma once
+// Private to the physics layer: what the physics world keeps for each collider, rigid body
+// and joint, and for each Bullet collision object it adds.
+
+#include "engine/Math.h"
+#include "physics/Collider.h"
+#include "physics/internal/ShapeCache.h"
+
+#include <btBulletDynamicsCommon.h>
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace tb {
+class GameObject;
+class Transform;
+class Rigidbody;
+class Joint;
+}  // namespace tb
+
+namespace tb::detail {
+
+struct BodySlot;
+struct ColliderSlot;
+struct JointSlot;
+
+/// What the pair filter, the queries and the event scan know about one collision object.
+struct ActorInfo {
+  btCollisionObject* Object = nullptr;
+  BodySlot* Body = nullptr;          ///< the rigid body it belongs to, or null (static)
+  ColliderSlot* Collider = nullptr;  ///< its one collider; null for a body's main object
+  uint32_t LayerBits = 0;            ///< layers of its colliders
+  int Layer = 0;                     ///< layer for the collision matrix
+  bool Trigger = false;
+  bool NoSolid = false;              ///< a body's main object when the body has no solid collider
+  bool Dynamic = false;              ///< moved by the simulation
+  int64_t MovedStep = -1;            ///< the step for which code last moved it
+  int64_t AppearedStep = -1;         ///< the step for which it was added
+  btTransform PrevPose = btTransform::getIdentity();  ///< pose before that move
+};
+
+/// How a collider takes part.
+enum class ColliderRole : uint8_t {
+  None,       ///< out of the simulation
+  Static,     ///< its own static object
+  Direct,     ///< the one shape of its body
+  Child,      ///< a child of its body's compound shape
+  Satellite,  ///< its own object that follows its body (triggers, triangle meshes)
+};
+
+struct ColliderSlot {
+  Collider* Component = nullptr;
+  GameObject* Object = nullptr;
+  Transform* Xf = nullptr;
+  uint32_t Serial = 0;  ///< order of registration, never reused
+  size_t Index = 0;     ///< place in the scene's list
+  bool Dead = false;
+
+  // As last seen.
+  bool Active = false;  ///< object active, component enabled, not being destroyed
+  int SeenLayer = 0;
+  uint64_t SeenVersion = 0;
+  bool Dirty = false;       ///< listed for re-attachment
+  bool ShapeDirty = true;
+
+  // As built.
+  BuiltShape Shape;
+  Vec3 BuiltScale{1.0f};
+  bool BuiltHull = false;
+  bool Trigger = false;
+  BodySlot* Attached = nullptr;
+  ColliderRole Role = ColliderRole::None;
+  int ChildIndex = -1;
+  /// Pose in its body's pivot frame (Direct, Child, Satellite) or in its own object's (Static).
+  btTransform LocalPose = btTransform::getIdentity();
+  std::unique_ptr<btCollisionObject> Own;  ///< Static and Satellite
+  ActorInfo OwnInfo;
+  bool OwnInWorld = false;
+  bool WarnedHull = false;
+};
+
+struct BodySlot {
+  Rigidbody* Component = nullptr;
+  GameObject* Object = nullptr;
+  Transform* Xf = nullptr;
+  uint32_t Serial = 0;
+  size_t Index = 0;
+  bool Dead = false;
+
+  bool Active = false;
+  int SeenLayer = 0;
+  uint64_t SeenVersion = 0;
+  bool Dirty = false;
+
+  std::unique_ptr<btRigidBody> Body;
+  ActorInfo Info;
+  std::unique_ptr<btCompoundShape> Compound;
+  btTransform ComOffset = btTransform::getIdentity();  ///< pivot -> centre of mass
+  bool InWorld = false;
+  bool EverBuilt = false;
+  bool Kinematic = false;
+  bool WasAwake = false;
+  int Depth = 0;
+  std::vector<ColliderSlot*> Colliders;   ///< every collider attached to it
+  std::vector<ColliderSlot*> Children;    ///< by compound child index (Direct: the one)
+  std::vector<ColliderSlot*> Satellites;
+  std::vector<JointSlot*> Joints;
+
+  bool HasMovePosition = false, HasMoveRotation = false, MoveListed = false, WriteMove = false;
+  Vec3 MovePosition{0.0f};
+  Quat MoveRotation = IdentityQuat();
+};
+
+struct JointSlot {
+  Joint* Component = nullptr;
+  GameObject* Object = nullptr;
+  bool Dead = false;
+  bool Dirty = false;
+  bool FramesSet = false;
+  bool Connected = false;   ///< made with a connected body (not to the world)
+  bool Warned = false;
+  btTransform FrameInPivotA = btTransform::getIdentity();  ///< in the connected body's pivot frame (or world)
+  btTransform FrameInPivotB = btTransform::getIdentity();  ///< in the joint body's pivot frame
+  BodySlot* A = nullptr;  ///< connected body (null: the world)
+  BodySlot* B = nullptr;  ///< the joint's own body
+  std::unique_ptr<btGeneric6DofSpring2Constraint> Constraint;
+  bool InWorld = false;
+};
+
+}  // namespace tb::detail

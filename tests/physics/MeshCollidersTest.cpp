@@ -1,0 +1,142 @@
+// Mesh colliders: texture coordinates of ray hits, freed voxels that collide as hulls, and
+// small fast cubes that stay on a thin triangle-mesh track.
+
+#include "PhysicsTestKit.h"
+
+#include "engine/Random.h"
+
+namespace tb::test {
+namespace {
+
+TEST_F(PhysicsTest, RayHitOnATexturedMeshGivesTheTextureCoordinateThere) {
+  // A 2-wide quad (u along x, v along z) scaled by 2 at height 1: it spans -2..2.
+  auto quad = QuadMesh("Quad", 2.0f);
+  GameObject& ground = Object("Ground", Vec3(0.0f, 1.0f, 0.0f));
+  ground.GetTransform().SetLocalScale(Vec3(2.0f));
+  ground.AddComponent<MeshCollider>().SetMesh(quad.get());
+
+  // A voxel as the creature has them: a kinematic body with a cube mesh collider.
+  auto cube = CubeMesh();
+  GameObject& voxel = Object("Voxel", Vec3(10.0f, 0.0f, 0.0f));
+  voxel.GetTransform().SetRotation(Euler(0.0f, 90.0f, 0.0f));
+  voxel.AddComponent<MeshCollider>().SetMesh(cube.get());
+  Body(voxel, true);
+
+  struct Case {
+    Vec3 Origin, Direction;
+    GameObject* Expected;
+    Vec2 Uv;
+  };
+  const Case cases[] = {
+      {{1.0f, 5.0f, -1.0f}, {0, -1, 0}, &ground, {0.75f, 0.25f}},
+      {{-2.0f + 0.4f, 5.0f, 2.0f - 0.2f}, {0, -1, 0}, &ground, {0.1f, 0.95f}},
+      {{0.0f, 5.0f, 0.0f}, {0, -1, 0}, &ground, {0.5f, 0.5f}},
+  };
+  for (const Case& c : cases) {
+    const auto hit = Physics().Raycast(c.Origin, c.Direction, 20.0f);
+    ASSERT_TRUE(hit);
+    EXPECT_EQ(hit->Object, c.Expected);
+    EXPECT_NEAR(hit->TextureCoord.x, c.Uv.x, 1e-4f);
+    EXPECT_NEAR(hit->TextureCoord.y, c.Uv.y, 1e-4f);
+    EXPECT_GE(hit->TriangleIndex, 0);
+  }
+
+  // The impact's ray on a voxel: from outside, back along the contact normal. The voxel's
+  // top face maps its whole square; its centre is (0.5, 0.5) whatever the face's layout.
+  const auto top = Physics().Raycast(Vec3(10.0f, 3.0f, 0.0f), Vec3(0, -1, 0), 5.0f);
+  ASSERT_TRUE(top);
+  EXPECT_EQ(top->Object, &voxel);
+  EXPECT_NEAR(top->Point.y, 0.5f, 1e-4f);
+  EXPECT_NEAR(top->TextureCoord.x, 0.5f, 1e-4f);
+  EXPECT_NEAR(top->TextureCoord.y, 0.5f, 1e-4f);
+  // A corner of the top face reads a corner of the texture.
+  const auto corner = Physics().Raycast(Vec3(10.49f, 3.0f, 0.49f), Vec3(0, -1, 0), 5.0f);
+  ASSERT_TRUE(corner);
+  EXPECT_NEAR(std::fabs(corner->TextureCoord.x - 0.5f), 0.49f, 1e-3f);
+  EXPECT_NEAR(std::fabs(corner->TextureCoord.y - 0.5f), 0.49f, 1e-3f);
+
+  // Rays do not hit the back of a mesh: from below, the quad is not there.
+  EXPECT_FALSE(Physics().Raycast(Vec3(0.5f, -3.0f, 0.5f), Vec3(0, 1, 0), 20.0f));
+}
+
+TEST_F(PhysicsTest, FreedVoxelCollidesAsAConvexMesh) {
+  Floor();
+  auto cube = CubeMesh();
+  GameObject& voxel = Object("Voxel", Vec3(0.0f, 3.0f, 0.0f));
+  voxel.GetTransform().SetLocalScale(Vec3(0.5f));
+  MeshCollider& mesh = voxel.AddComponent<MeshCollider>();
+  mesh.SetMesh(cube.get());
+  Rigidbody& rb = Body(voxel, true, 0.1f);
+  EventRecorder& events = Recorder(voxel);
+  Step(10);
+  EXPECT_FLOAT_EQ(voxel.GetTransform().Position().y, 3.0f) << "kinematic: it waits";
+
+  mesh.SetConvex(true);
+  rb.SetIsKinematic(false);
+  rb.AddExplosionForce(1.0f, voxel.GetTransform().Position(), 1.0f, 1.0f, ForceMode::Impulse);
+  rb.AddTorque(Vec3(0.3f, 0.2f, 0.1f), ForceMode::Impulse);
+  Step(200);
+  EXPECT_GE(events.Count("ContactEnter"), 1);
+  const float y = voxel.GetTransform().Position().y;
+  EXPECT_GT(y, 0.2f) << "rests on the floor, not in it";
+  EXPECT_LT(y, 0.45f);
+}
+
+TEST_F(PhysicsTest, TriangleMeshOnASimulatedBodyCollidesAsItsHullWithOneErrorLine) {
+  Floor();
+  auto cube = CubeMesh();
+  LogCapture log;
+  GameObject& rock = Object("Rock", Vec3(0.0f, 2.0f, 0.0f));
+  rock.AddComponent<MeshCollider>().SetMesh(cube.get());
+  Body(rock);
+  Step(100);
+  EXPECT_NEAR(rock.GetTransform().Position().y, 0.5f, 0.05f);
+  EXPECT_EQ(log.Count("MeshCollider on Rock: a simulated body needs a convex mesh; its convex hull is used"), 1);
+}
+
+// A thin trough of triangles, y = 0.15 x^2, facing up and in.
+std::shared_ptr<MeshData> Trough(int cells) {
+  auto mesh = std::make_shared<MeshData>("Trough");
+  const float half = 5.0f;
+  const auto n = static_cast<uint32_t>(cells);
+  for (uint32_t j = 0; j <= n; ++j) {
+    for (uint32_t i = 0; i <= n; ++i) {
+      const float x = -half + 2.0f * half * static_cast<float>(i) / static_cast<float>(n);
+      const float z = -half + 2.0f * half * static_cast<float>(j) / static_cast<float>(n);
+      mesh->Positions.push_back({x, 0.15f * x * x, z});
+    }
+  }
+  for (uint32_t j = 0; j < n; ++j) {
+    for (uint32_t i = 0; i < n; ++i) {
+      const uint32_t a = j * (n + 1) + i, b = a + 1, c = a + n + 1, d = c + 1;
+      // Counter-clockwise seen from above in the left-handed world: (c - a) x (b - a) up.
+      mesh->Indices.insert(mesh->Indices.end(), {a, b, c, b, d, c});
+    }
+  }
+  return mesh;
+}
+
+TEST_F(PhysicsTest, PileOfSmallCubesStaysOnAThinTriangleMeshTrack) {
+  auto trough = Trough(24);
+  GameObject& track = Object("Track");
+  track.AddComponent<MeshCollider>().SetMesh(trough.get());
+  Random::SetSeed(7);
+  std::vector<GameObject*> cubes;
+  for (int i = 0; i < 150; ++i) {
+    const Vec3 at(Random::Range(-2.0f, 2.0f), Random::Range(2.0f, 8.0f), Random::Range(-2.0f, 2.0f));
+    GameObject& cube = Object("Cube", at);
+    Box(cube, Vec3(0.2f));
+    Body(cube, false, 0.1f);
+    cubes.push_back(&cube);
+  }
+  Step(250);
+  int below = 0;
+  for (GameObject* cube : cubes) {
+    const Vec3 p = cube->GetTransform().Position();
+    if (p.y < 0.15f * p.x * p.x - 0.05f) ++below;
+  }
+  EXPECT_EQ(below, 0) << "cubes sank through the track";
+}
+
+}  // namespace
+}  // namespace tb::test
