@@ -1,5 +1,7 @@
 #include "app/AppOptions.h"
 
+#include "game/flow/GameSetup.h"
+
 #include <fmt/format.h>
 
 #include <charconv>
@@ -77,14 +79,22 @@ const std::vector<Flag>& Flags() {
        [](AppOptions& o, const std::string& v) { double s = 0; auto e = ParseNumber(v, s, 0.0, 3600.0); if (e.empty()) o.At = s; return e; }},
       {"--scene", "NAME", "start with the scene NAME (for example demo)",
        [](AppOptions& o, const std::string& v) { o.Scene = v; return v.empty() ? std::string("needs a scene name") : std::string(); }},
-      {"--seconds", "SECONDS", "stop after SECONDS of play",
-       [](AppOptions& o, const std::string& v) { return ParseNumber(v, o.Seconds, 0.0, 1e7); }},
+      {"--seconds", "SECONDS", "stop after SECONDS of game time (headless: as fast as the machine allows)",
+       [](AppOptions& o, const std::string& v) { std::string e; o.Seconds = ParseSecondsValue(v, e).value_or(0.0); return e; }},
       {"--size", "WxH", "screen size in pixels (default 540x1170, a phone in portrait)",
        [](AppOptions& o, const std::string& v) { return ParseSize(v, o.Width, o.Height); }},
       {"--safe-area", "X,Y,W,H", "the screen's safe area in pixels from the bottom-left corner",
        [](AppOptions& o, const std::string& v) { Rect r; auto e = ParseRect(v, r); if (e.empty()) o.SafeArea = r; return e; }},
       {"--quality", "N", "graphics quality level (0 is the lowest)",
        [](AppOptions& o, const std::string& v) { int q = 0; auto e = ParseInt(v, q, 0, 16); if (e.empty()) o.Quality = q; return e; }},
+      {"--level", "N", "start at saved level N (0 is the first level)",
+       [](AppOptions& o, const std::string& v) { std::string e; o.Level = ParseLevelValue(v, e); return e; }},
+      {"--data-dir", "DIR", "keep saves, settings and reports in DIR (default $XDG_DATA_HOME/tubular)",
+       [](AppOptions& o, const std::string& v) { o.DataDir = v; return v.empty() ? std::string("needs a folder") : std::string(); }},
+      {"--reset-progress", nullptr, "forget the saved level and creature damage before playing",
+       [](AppOptions& o, const std::string&) { o.ResetProgress = true; return std::string(); }},
+      {"--list-levels", nullptr, "print the level templates in playing order (index, name, mode) and exit",
+       [](AppOptions& o, const std::string&) { o.ListLevels = true; return std::string(); }},
   };
   return flags;
 }
@@ -121,7 +131,8 @@ AppOptionsResult ParseAppOptions(const std::vector<std::string>& args) {
       return result;
     }
     if (std::string e = flag->Set(o, value); !e.empty()) {
-      result.Error = fmt::format("{0} {1}: {2}", flag->Name, value, e);
+      // The game's own checks name the flag themselves.
+      result.Error = e.rfind("--", 0) == 0 ? e : fmt::format("{0} {1}: {2}", flag->Name, value, e);
       return result;
     }
   }

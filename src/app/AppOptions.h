@@ -22,6 +22,10 @@ struct AppOptions {
   int Height = 1170;
   std::optional<Rect> SafeArea;
   std::optional<int> Quality;
+  std::optional<int> Level;          ///< play from this saved level (0 is the first)
+  std::string DataDir;               ///< where saves live; empty: the default folder
+  bool ResetProgress = false;        ///< forget progress and creature damage first
+  bool ListLevels = false;           ///< print the level templates in playing order and exit
 };
 
 /// The outcome of reading the command line: the options, or the message for a bad one.

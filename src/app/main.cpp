@@ -1,13 +1,18 @@
-// Tubular: the game's entry point. Reads the command line, sets up the World and runs it in a
-// window, headless or off screen for a picture.
+// Tubular: the game's entry point. Reads the command line, opens the saves, sets up the World
+// and runs it in a window, headless or off screen for a picture.
 
 #include "app/AppOptions.h"
 #include "app/DemoRide.h"
 #include "engine/ComponentRegistry.h"
 #include "engine/ContentPaths.h"
+#include "engine/DataDir.h"
+#include "engine/PrefsStore.h"
 #include "engine/SceneFile.h"
 #include "engine/World.h"
+#include "game/flow/GameSetup.h"
+#include "game/flow/LevelList.h"
 #include "platform/AppRunner.h"
+#include "physics/PhysicsComponents.h"
 #include "render/RegisterUiComponents.h"
 #include "render/RenderAssets.h"
 #include "render/RenderComponents.h"
@@ -15,6 +20,14 @@
 #include <cstdio>
 #include <string>
 #include <vector>
+
+namespace {
+
+// The scene a player starts in: the boot scene starts the publisher's SDK and moves on to
+// the game scene.
+constexpr const char* kFirstScene = "boot";
+
+}  // namespace
 
 int main(int argc, char** argv) {
   using namespace tb;
@@ -32,13 +45,43 @@ int main(int argc, char** argv) {
 
   // Everything content files name must be known before the first file is read.
   RegisterEngineComponents();
+  RegisterPhysicsComponents();
   RegisterRenderComponents();
   RegisterUiComponents();
+  RegisterGameTags();
+  RegisterGameComponents();
+  RegisterGameAssets();
   ComponentRegistry::Register<DemoRide>();
   RenderAssets::LoadContent(ContentPaths::Dir());
 
+  if (options.ListLevels) {
+    std::string error;
+    const std::vector<LevelListEntry> levels = ListLevels(ContentPaths::Dir(), error);
+    if (!error.empty()) {
+      std::fprintf(stderr, "%s: %s\n", program.c_str(), error.c_str());
+      return 1;
+    }
+    for (const LevelListEntry& level : levels) std::puts(FormatLevelLine(level).c_str());
+    return 0;
+  }
+
+  // Saves: a folder the player can't use is a start-up failure, said plainly.
+  const DataDirResult dataDir = ResolveDataDir(options.DataDir);
+  if (!dataDir.Error.empty()) {
+    std::fprintf(stderr, "%s: %s\n", program.c_str(), dataDir.Error.c_str());
+    return options.DataDir.empty() ? 1 : kBadFlagsExitCode;
+  }
+  Prefs::Use(PrefsStore::OpenFile(dataDir.Path / "prefs.json"));
+
   World world;
   SceneFile::InstallSceneSource(world);
+
+  GameOptions game;
+  game.Level = options.Level;
+  game.DataDir = options.DataDir;
+  game.ResetProgress = options.ResetProgress;
+  if (options.Seconds > 0.0) game.Seconds = options.Seconds;
+  if (!ApplyGameOptions(game, dataDir.Path)) return 1;
 
   RunConfig config;
   config.Mode = !options.Screenshot.empty() ? RunMode::Screenshot : options.Headless ? RunMode::Headless : RunMode::Window;
@@ -50,7 +93,6 @@ int main(int argc, char** argv) {
   config.ScreenshotAt = options.At.value_or(1.0);
   config.QualityLevel = options.Quality;
 
-  // Until the game's own scenes exist, the demo is what plays.
-  const std::string scene = options.Scene.empty() ? "demo" : options.Scene;
+  const std::string scene = options.Scene.empty() ? kFirstScene : options.Scene;
   return AppRunner::Run(world, config, [&](World& w) { return w.LoadSceneNow(scene); });
 }

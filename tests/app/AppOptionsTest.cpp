@@ -1,6 +1,6 @@
 // The app's command line is built into the game's executable, not a library; its one source
 // is compiled into this test as well.
-#include "app/AppOptions.cpp"
+#include "app/AppOptions.h"
 
 #include <gtest/gtest.h>
 
