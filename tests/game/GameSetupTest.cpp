@@ -9,6 +9,7 @@
 #include "game/flow/GameSetup.h"
 #include "game/flow/LevelList.h"
 #include "render/RegisterUiComponents.h"
+#include "render/RenderAssets.h"
 
 namespace tb {
 namespace {
@@ -67,6 +68,7 @@ TEST_F(ApplyOptionsTest, TheGamesTagsAreKnownAfterRegistration) {
 TEST_F(ApplyOptionsTest, TheLevelListFollowsTheGameScenesLoaderInPlayingOrder) {
   namespace fs = std::filesystem;
   RegisterEngineComponents();
+  RegisterRenderComponents();
   RegisterUiComponents();
   RegisterGameComponents();
   RegisterGameAssets();

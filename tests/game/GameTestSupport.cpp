@@ -8,7 +8,9 @@
 #include "game/flow/AnalyticsSdk.h"
 #include "game/flow/GameSetup.h"
 #include "game/flow/JsonLinesAnalytics.h"
+#include "render/QualitySettings.h"
 #include "render/RegisterUiComponents.h"
+#include "render/RenderAssets.h"
 #include "render/ui/RectTransform.h"
 #include "render/ui/UIText.h"
 
@@ -52,6 +54,7 @@ namespace fs = std::filesystem;
 
 GameContentTest::GameContentTest() {
   RegisterEngineComponents();
+  RegisterRenderComponents();
   RegisterUiComponents();
   RegisterGameComponents();
   RegisterGameAssets();
@@ -66,6 +69,7 @@ GameContentTest::GameContentTest() {
   fs::copy(fs::path(TUBULAR_TEST_DIR) / "game" / "fixtures" / "levels", content.Path() / "levels", fs::copy_options::recursive);
 
   Prefs::Use(PrefsStore::OpenFile(data.Path() / "prefs.json"));
+  QualitySettings::Reset();
   Analytics::Use(std::make_shared<JsonLinesAnalytics>(data.Path()));
   world = std::make_unique<World>();
   SceneFile::InstallSceneSource(*world, content.Path());
@@ -74,6 +78,7 @@ GameContentTest::GameContentTest() {
 GameContentTest::~GameContentTest() {
   world.reset();
   Analytics::Use(nullptr);
+  QualitySettings::Reset();
 }
 
 bool GameContentTest::RunUntil(const std::function<bool()>& done, float seconds) {
