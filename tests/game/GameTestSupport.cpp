@@ -3,14 +3,13 @@
 #include "engine/ComponentRegistry.h"
 #include "engine/HeadlessRunner.h"
 #include "engine/SceneFile.h"
-#include "engine/SplineComponent.h"
 #include "game/core/MessageBusStatic.h"
 #include "game/flow/AnalyticsSdk.h"
 #include "game/flow/GameSetup.h"
 #include "game/flow/JsonLinesAnalytics.h"
 #include "render/QualitySettings.h"
 #include "render/RegisterUiComponents.h"
-#include "render/RenderAssets.h"
+#include "render/RenderComponents.h"
 #include "render/ui/RectTransform.h"
 #include "render/ui/UIText.h"
 
@@ -58,7 +57,6 @@ GameContentTest::GameContentTest() {
   RegisterUiComponents();
   RegisterGameComponents();
   RegisterGameAssets();
-  ComponentRegistry::Register<SplineComponent>();
   ComponentRegistry::Register<LevelProbe>();
   LevelProbe::Journal().clear();
 
