@@ -1,7 +1,6 @@
 #include "GameTestSupport.h"
 
 #include "engine/ComponentRegistry.h"
-#include "engine/SplineComponent.h"
 #include "engine/Tags.h"
 #include "game/core/Progression.h"
 #include "game/core/Tag.h"
@@ -9,6 +8,7 @@
 #include "game/flow/GameSetup.h"
 #include "game/flow/LevelList.h"
 #include "render/RegisterUiComponents.h"
+#include "render/RenderComponents.h"
 
 namespace tb {
 namespace {
@@ -67,10 +67,10 @@ TEST_F(ApplyOptionsTest, TheGamesTagsAreKnownAfterRegistration) {
 TEST_F(ApplyOptionsTest, TheLevelListFollowsTheGameScenesLoaderInPlayingOrder) {
   namespace fs = std::filesystem;
   RegisterEngineComponents();
+  RegisterRenderComponents();
   RegisterUiComponents();
   RegisterGameComponents();
   RegisterGameAssets();
-  ComponentRegistry::Register<SplineComponent>();
   ComponentRegistry::Register<test::LevelProbe>();
   fs::create_directories(dir.Path() / "scenes");
   for (const char* scene : {"boot.json", "game.json"}) {

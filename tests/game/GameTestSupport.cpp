@@ -3,12 +3,13 @@
 #include "engine/ComponentRegistry.h"
 #include "engine/HeadlessRunner.h"
 #include "engine/SceneFile.h"
-#include "engine/SplineComponent.h"
 #include "game/core/MessageBusStatic.h"
 #include "game/flow/AnalyticsSdk.h"
 #include "game/flow/GameSetup.h"
 #include "game/flow/JsonLinesAnalytics.h"
+#include "render/QualitySettings.h"
 #include "render/RegisterUiComponents.h"
+#include "render/RenderComponents.h"
 #include "render/ui/RectTransform.h"
 #include "render/ui/UIText.h"
 
@@ -52,10 +53,10 @@ namespace fs = std::filesystem;
 
 GameContentTest::GameContentTest() {
   RegisterEngineComponents();
+  RegisterRenderComponents();
   RegisterUiComponents();
   RegisterGameComponents();
   RegisterGameAssets();
-  ComponentRegistry::Register<SplineComponent>();
   ComponentRegistry::Register<LevelProbe>();
   LevelProbe::Journal().clear();
 
@@ -66,6 +67,7 @@ GameContentTest::GameContentTest() {
   fs::copy(fs::path(TUBULAR_TEST_DIR) / "game" / "fixtures" / "levels", content.Path() / "levels", fs::copy_options::recursive);
 
   Prefs::Use(PrefsStore::OpenFile(data.Path() / "prefs.json"));
+  QualitySettings::Reset();
   Analytics::Use(std::make_shared<JsonLinesAnalytics>(data.Path()));
   world = std::make_unique<World>();
   SceneFile::InstallSceneSource(*world, content.Path());
@@ -74,6 +76,7 @@ GameContentTest::GameContentTest() {
 GameContentTest::~GameContentTest() {
   world.reset();
   Analytics::Use(nullptr);
+  QualitySettings::Reset();
 }
 
 bool GameContentTest::RunUntil(const std::function<bool()>& done, float seconds) {

@@ -3,8 +3,10 @@
 #include "engine/Clock.h"
 #include "game/flow/CountChildren.h"
 #include "game/flow/DestroyAfterTime.h"
+#include "game/flow/HideRendererOnPlay.h"
 #include "game/flow/UpdateScale.h"
 #include "game/flow/rotatePlatform1.h"
+#include "render/MeshRenderer.h"
 
 namespace tb {
 namespace {
@@ -91,6 +93,19 @@ TEST_F(SceneUtilitiesTest, CountChildrenCountsDirectChildrenOnRequest) {
   EXPECT_EQ(counter.ChildCount, 0);
   EXPECT_TRUE(counter.Call("Count"));
   EXPECT_EQ(counter.ChildCount, 2);
+}
+
+TEST_F(SceneUtilitiesTest, HideRendererOnPlaySwitchesOffOnlyTheMeshRenderer) {
+  GameObject& o = world.CreateObject("trigger box");
+  o.SetActive(false);
+  auto& renderer = o.AddComponent<MeshRenderer>();
+  auto& other = o.AddComponent<CountChildren>();
+  o.AddComponent<HideRendererOnPlay>();
+  EXPECT_TRUE(renderer.Enabled());
+  o.SetActive(true);
+  EXPECT_FALSE(renderer.Enabled());
+  EXPECT_TRUE(other.Enabled());
+  world.CreateObject("bare").AddComponent<HideRendererOnPlay>();  // nothing to hide: nothing happens
 }
 
 }  // namespace

@@ -11,9 +11,12 @@
 #include "game/core/VoxelEnemyData.h"
 #include "game/flow/AdditiveSceneLoader.h"
 #include "game/flow/AnalyticsManager.h"
+#include "game/flow/AndroidQualitySettings.h"
 #include "game/flow/CameraFOV.h"
 #include "game/flow/CountChildren.h"
 #include "game/flow/DestroyAfterTime.h"
+#include "game/flow/FrameRateHandler.h"
+#include "game/flow/HideRendererOnPlay.h"
 #include "game/flow/IOSATTTracking.h"
 #include "game/flow/IOSFBAdTracking.h"
 #include "game/flow/JsonLinesAnalytics.h"
@@ -97,6 +100,9 @@ void RegisterGameComponents() {
   ComponentRegistry::Register<SceneSelectionComponent>();
   ComponentRegistry::Register<IOSATTTracking>();
   ComponentRegistry::Register<IOSFBAdTracking>();
+  ComponentRegistry::Register<HideRendererOnPlay>();
+  ComponentRegistry::Register<FrameRateHandler>();
+  ComponentRegistry::Register<AndroidQualitySettings>();
 }
 
 void RegisterGameAssets() { RegisterGameUiArt(); }
