@@ -25,6 +25,7 @@
 #include "game/flow/NarrowScreenUIPos.h"
 #include "game/flow/PrefabHolder.h"
 #include "game/flow/SafeAreaHelper.h"
+#include "game/flow/StartupHandler.h"
 #include "game/flow/SceneSelectionComponent.h"
 #include "game/flow/UAHandler.h"
 #include "game/flow/UIHandler.h"
@@ -103,6 +104,7 @@ void RegisterGameComponents() {
   ComponentRegistry::Register<HideRendererOnPlay>();
   ComponentRegistry::Register<FrameRateHandler>();
   ComponentRegistry::Register<AndroidQualitySettings>();
+  ComponentRegistry::Register<StartupHandler>();
 }
 
 void RegisterGameAssets() { RegisterGameUiArt(); }
