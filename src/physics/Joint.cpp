@@ -5,6 +5,8 @@
 #include "physics/Rigidbody.h"
 #include "physics/internal/PhysicsScene.h"
 
+#include <cmath>
+
 namespace tb {
 
 Joint::Joint(const Joint& other)

@@ -170,6 +170,25 @@ TEST_F(PhysicsTest, SettingTheTransformOfASimulatedBodyTeleportsItAndKeepsItsVel
   EXPECT_NEAR(rb.Velocity().x, 1.0f, 1e-4f);
 }
 
+TEST_F(PhysicsTest, MovePositionGivesAKinematicBodyTheVelocityOfItsWayForThatStep) {
+  GameObject& o = Object("Paddle");
+  Box(o);
+  Rigidbody& rb = Body(o, true);
+  Step(1);
+  rb.MovePosition(Vec3(0.1f, 0.0f, 0.0f));
+  rb.AddForce(Vec3(1.0f, 0.0f, 0.0f));  // a kinematic body ignores it; the move still counts
+  Step(1);
+  EXPECT_NEAR(rb.Velocity().x, 0.1f / 0.02f, 1e-3f);
+  EXPECT_NEAR(o.GetTransform().Position().x, 0.1f, 1e-5f) << "the transform follows after the step";
+  Step(1);
+  EXPECT_EQ(rb.Velocity(), Vec3(0.0f));
+  // A teleport through the transform gives no velocity.
+  o.GetTransform().SetPosition(Vec3(5.0f, 0.0f, 0.0f));
+  Step(1);
+  EXPECT_EQ(rb.Velocity(), Vec3(0.0f));
+  EXPECT_NEAR(rb.Position().x, 5.0f, 1e-5f);
+}
+
 TEST_F(PhysicsTest, BounceComesFromTheMaterialAndGoesWithIt) {
   auto bouncy = std::make_shared<PhysicsMaterial>("Bouncy");
   bouncy->Bounciness = 1.0f;

@@ -40,32 +40,43 @@ void PhysicsScene::CollectEvents() {
     const ActorInfo* i1 = InfoOf(o1);
     if (!i0 || !i1) continue;
     const bool awake = o0->isActive() || o1->isActive();
+    // Most objects hold one collider: their pair is the same for every point.
+    const bool single = (i0->Collider || !i0->Body || !i0->Body->Compound) && (i1->Collider || !i1->Body || !i1->Body->Compound);
+    ColliderSlot* lastA = nullptr;
+    PairState* pair = nullptr;
+    bool swap = false;
+    bool trigger = false;
     for (int k = 0; k < count; ++k) {
       const btManifoldPoint& p = m->getContactPoint(k);
-      ColliderSlot* c0 = ColliderOf(*i0, p.m_index0);
-      ColliderSlot* c1 = ColliderOf(*i1, p.m_index1);
-      if (!c0 || !c1 || c0 == c1 || c0->Dead || c1->Dead) continue;
-      const bool swap = c1->Serial < c0->Serial;
-      ColliderSlot* a = swap ? c1 : c0;
-      ColliderSlot* b = swap ? c0 : c1;
-      PairState& pair = _pairs[KeyOf(*a, *b)];
-      const bool trigger = a->Trigger || b->Trigger;
-      if (pair.SeenStep != _step) {
-        pair.SeenStep = _step;
-        pair.A = a;
-        pair.B = b;
-        pair.Points.clear();
-        pair.MinSeparation = std::numeric_limits<float>::max();
-        pair.Awake = false;
-        pair.NowTrigger = trigger;
+      if (!pair || !single) {
+        ColliderSlot* c0 = ColliderOf(*i0, p.m_index0);
+        ColliderSlot* c1 = ColliderOf(*i1, p.m_index1);
+        if (!c0 || !c1 || c0 == c1 || c0->Dead || c1->Dead) continue;
+        swap = c1->Serial < c0->Serial;
+        ColliderSlot* a = swap ? c1 : c0;
+        ColliderSlot* b = swap ? c0 : c1;
+        if (!pair || a != lastA || pair->B != b) {
+          pair = &_pairs[KeyOf(*a, *b)];
+          lastA = a;
+          trigger = a->Trigger || b->Trigger;
+          if (pair->SeenStep != _step) {
+            pair->SeenStep = _step;
+            pair->A = a;
+            pair->B = b;
+            pair->Points.clear();
+            pair->MinSeparation = std::numeric_limits<float>::max();
+            pair->Awake = false;
+            pair->NowTrigger = trigger;
+          }
+          pair->Awake = pair->Awake || awake;
+        }
       }
-      pair.Awake = pair.Awake || awake;
       const float separation = p.getDistance();
-      pair.MinSeparation = std::min(pair.MinSeparation, separation);
+      pair->MinSeparation = std::min(pair->MinSeparation, separation);
       if (!trigger) {
         // Bullet's normal points from body 1 towards body 0.
         const btVector3 towardsA = swap ? -p.m_normalWorldOnB : p.m_normalWorldOnB;
-        pair.Points.push_back({(p.m_positionWorldOnA + p.m_positionWorldOnB) * 0.5f, towardsA, separation, p.m_appliedImpulse});
+        pair->Points.push_back({(p.m_positionWorldOnA + p.m_positionWorldOnB) * 0.5f, towardsA, separation, p.m_appliedImpulse});
       }
     }
   }
@@ -78,9 +89,9 @@ void PhysicsScene::CollectEvents() {
       continue;
     }
     const bool seen = pair.SeenStep == _step;
-    // A pair with something asked to be destroyed says nothing more, not even its end.
-    if (pair.Silenced || Dying(*pair.A) || Dying(*pair.B)) {
-      pair.Silenced = true;
+    // A pair whose body went says nothing more, not even its end. (Events of colliders and
+    // objects being destroyed are dropped when they are delivered.)
+    if (pair.Silenced) {
       if (!seen) {
         it = _pairs.erase(it);
       } else {

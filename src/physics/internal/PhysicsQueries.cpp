@@ -114,12 +114,12 @@ struct Overlaps final : btCollisionWorld::ContactResultCallback {
     const bool firstIsQuery = w0->getCollisionObject() == &Query;
     ColliderSlot* c = Filter.Accept(firstIsQuery ? w1->getCollisionObject() : w0->getCollisionObject(),
                                     firstIsQuery ? index1 : index0);
-    if (c) Found.insert(c);
+    if (c && (Found.empty() || Found.back() != c)) Found.push_back(c);
     return 0.0f;
   }
   const btCollisionObject& Query;
   QueryFilter Filter;
-  std::set<ColliderSlot*> Found;
+  std::vector<ColliderSlot*> Found;  // repeats possible: sorted and made unique at the end
 };
 
 // The texture coordinate at `point` on mesh triangle `triangle` of the collider's mesh.
@@ -232,8 +232,9 @@ std::vector<Collider*> PhysicsScene::OverlapSphere(Vec3 centre, float radius, La
   query.setWorldTransform(btTransform(btQuaternion::getIdentity(), ToBt(centre)));
   Overlaps overlaps(query, {mask.Value, HitsTriggers(triggers)});
   _dynamics->contactTest(&query, overlaps);
-  std::vector<ColliderSlot*> found(overlaps.Found.begin(), overlaps.Found.end());
+  std::vector<ColliderSlot*>& found = overlaps.Found;
   std::sort(found.begin(), found.end(), [](const ColliderSlot* x, const ColliderSlot* y) { return x->Serial < y->Serial; });
+  found.erase(std::unique(found.begin(), found.end()), found.end());
   out.reserve(found.size());
   for (ColliderSlot* c : found) out.push_back(c->Component);
   return out;

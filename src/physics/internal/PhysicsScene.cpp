@@ -20,6 +20,10 @@ namespace {
 // Sleep thresholds low enough that a marble rolling slowly along a track keeps rolling.
 constexpr float kSleepLinear = 0.1f;
 constexpr float kSleepAngular = 0.1f;
+// Things code moves (kinematic bodies, static colliders) stay awake this many steps after a
+// move, and this many after they appear (so that a trigger made around one reports).
+constexpr int kAwakeAfterMove = 100;
+constexpr int kAwakeAfterAppearing = 2;
 
 const ActorInfo* Info(const btCollisionObject* o) { return o ? static_cast<const ActorInfo*>(o->getUserPointer()) : nullptr; }
 
@@ -85,6 +89,15 @@ int DepthOf(const Transform& t) {
   return depth;
 }
 
+// A hint to fetch a cache line before it is read; no effect on what the code does.
+inline void Prefetch(const void* address) {
+#if defined(__GNUC__) || defined(__clang__)
+  __builtin_prefetch(address);
+#else
+  (void)address;
+#endif
+}
+
 template <typename T>
 void EraseValue(std::vector<T*>& list, T* value) {
   list.erase(std::remove(list.begin(), list.end(), value), list.end());
@@ -103,7 +116,8 @@ constexpr int kMask = btBroadphaseProxy::AllFilter;
 PhysicsScene::PhysicsScene(World& world) : _world(world) {
   _config = std::make_unique<btDefaultCollisionConfiguration>();
   _dispatcher = std::make_unique<btCollisionDispatcher>(_config.get());
-  _broadphase = std::make_unique<btDbvtBroadphase>();
+  _pairCache = std::make_unique<PairCache>();
+  _broadphase = std::make_unique<btDbvtBroadphase>(_pairCache.get());
   _solver = std::make_unique<btSequentialImpulseConstraintSolver>();
   _dynamics = std::make_unique<btDiscreteDynamicsWorld>(_dispatcher.get(), _broadphase.get(), _solver.get(), _config.get());
   _dynamics->setGravity(btVector3(0.0f, -9.81f, 0.0f));
@@ -158,7 +172,8 @@ void PhysicsScene::IgnoreLayerCollision(int a, int b, bool ignore) {
   // Pairs already made go; the colliders on those layers are rebuilt so that the filter
   // looks at them afresh.
   for (auto& c : _colliders) {
-    if (c->Active && (c->SeenLayer == a || c->SeenLayer == b)) MarkDirty(*c);
+    const int layer = c->Object->Layer();
+    if (c->Active && (layer == a || layer == b)) MarkDirty(*c);
   }
 }
 
@@ -171,6 +186,46 @@ bool PhysicsScene::GetIgnoreLayerCollision(int a, int b) const {
 // Registration
 // =============================================================================================
 
+ObjectEntry& PhysicsScene::EntryFor(GameObject& object) {
+  if (auto it = _entryOf.find(&object); it != _entryOf.end()) return _entries[it->second];
+  ObjectEntry e;
+  e.Object = &object;
+  e.Xf = &object.GetTransform();
+  e.SeenVersion = SeeVersion(*e.Xf);
+  e.Layer = object.Layer();
+  e.Active = object.ActiveInHierarchy() && !object.IsDestroying();
+  _entryOf[&object] = static_cast<uint32_t>(_entries.size());
+  _entries.push_back(std::move(e));
+  return _entries.back();
+}
+
+void PhysicsScene::ReleaseEntry(uint32_t index) {
+  ObjectEntry& e = _entries[index];
+  if (e.Body || e.First || !e.More.empty()) return;
+  _entryOf.erase(e.Object);
+  const auto last = static_cast<uint32_t>(_entries.size() - 1);
+  if (index != last) {
+    _entries[index] = std::move(_entries[last]);
+    ObjectEntry& moved = _entries[index];
+    _entryOf[moved.Object] = index;
+    if (moved.Body) moved.Body->Entry = index;
+    if (moved.First) moved.First->Entry = index;
+    for (ColliderSlot* c : moved.More) c->Entry = index;
+  }
+  _entries.pop_back();
+}
+
+void PhysicsScene::SetFirst(ObjectEntry& e, ColliderSlot* c) {
+  e.First = c;
+  e.FirstComponent = c ? c->Component : nullptr;
+  e.FirstEnabled = c ? c->Enabled : true;
+}
+
+BodySlot* PhysicsScene::BodyOn(const GameObject& object) const {
+  auto it = _entryOf.find(&object);
+  return it == _entryOf.end() ? nullptr : _entries[it->second].Body;
+}
+
 void PhysicsScene::Register(Collider& collider) {
   if (collider._slot) return;
   auto slot = std::make_unique<ColliderSlot>();
@@ -179,9 +234,15 @@ void PhysicsScene::Register(Collider& collider) {
   slot->Xf = &collider.GetTransform();
   slot->Serial = _nextSerial++;
   slot->Index = _colliders.size();
-  slot->SeenLayer = slot->Object->Layer();
-  slot->Active = ColliderActive(*slot);
+  slot->Enabled = collider.Enabled();
   slot->OwnInfo.Collider = slot.get();
+  ObjectEntry& entry = EntryFor(*slot->Object);
+  slot->Entry = _entryOf[slot->Object];
+  if (!entry.First) {
+    SetFirst(entry, slot.get());
+  } else {
+    entry.More.push_back(slot.get());
+  }
   collider._slot = slot.get();
   ColliderSlot& ref = *slot;
   _colliders.push_back(std::move(slot));
@@ -197,6 +258,14 @@ void PhysicsScene::Unregister(Collider& collider) {
   c->Dead = true;
   c->Component = nullptr;
   EraseValue(_dirtyColliders, c);
+  ObjectEntry& entry = _entries[c->Entry];
+  if (entry.First == c) {
+    SetFirst(entry, entry.More.empty() ? nullptr : entry.More.front());
+    if (!entry.More.empty()) entry.More.erase(entry.More.begin());
+  } else {
+    EraseValue(entry.More, c);
+  }
+  ReleaseEntry(c->Entry);
   // Swap out of the list; the slot itself lives until the next step has dropped its pairs.
   const size_t i = c->Index;
   std::unique_ptr<ColliderSlot> owned = std::move(_colliders[i]);
@@ -217,7 +286,7 @@ void PhysicsScene::ColliderChanged(Collider& collider) {
 void PhysicsScene::Register(Rigidbody& body) {
   if (body._slot) return;
   GameObject& object = body.GetGameObject();
-  if (_bodyByObject.count(&object)) {
+  if (BodyOn(object)) {
     Log::Error("Rigidbody on {0}: the object already has a rigid body; this one is ignored", object.Name());
     return;
   }
@@ -227,17 +296,18 @@ void PhysicsScene::Register(Rigidbody& body) {
   slot->Xf = &object.GetTransform();
   slot->Serial = _nextSerial++;
   slot->Index = _bodies.size();
-  slot->SeenLayer = object.Layer();
-  slot->Active = BodyActive(*slot);
   slot->Info.Body = slot.get();
   btRigidBody::btRigidBodyConstructionInfo info(body.Mass(), nullptr, &_emptyShape);
-  slot->Body = std::make_unique<btRigidBody>(info);
+  slot->BodyCell = &_bodyPool.Make(info);
+  slot->Body = &slot->BodyCell->value();
   slot->Body->setUserPointer(&slot->Info);
-  slot->Info.Object = slot->Body.get();
+  slot->Info.Object = slot->Body;
+  EntryFor(object).Body = slot.get();
+  slot->Entry = _entryOf[&object];
+  slot->Active = BodyActive(*slot);
   body._slot = slot.get();
   BodySlot& ref = *slot;
   _bodies.push_back(std::move(slot));
-  _bodyByObject[&object] = &ref;
   MarkDirty(ref);
   // Colliders already on the object and below it now belong to this body.
   MarkSubtreeDirty(object);
@@ -251,9 +321,13 @@ void PhysicsScene::Unregister(Rigidbody& body) {
   body._velocity = b->InWorld ? ToVec(b->Body->getLinearVelocity()) : body._velocity;
   RemoveBody(*b);
   b->Dead = true;
+  b->Active = false;
   b->Component = nullptr;
-  _bodyByObject.erase(b->Object);
+  _entries[b->Entry].Body = nullptr;
+  ReleaseEntry(b->Entry);
+  // Its contacts end without a word; its colliders stay on as static ones or join a body above.
   for (ColliderSlot* c : std::vector<ColliderSlot*>(b->Colliders)) {
+    SilencePairs(*c);
     Detach(*c);
     MarkDirty(*c);
   }
@@ -312,12 +386,13 @@ btRigidBody* PhysicsScene::Live(Rigidbody& body) {
   if (!body._slot) return nullptr;
   FlushPending();
   BodySlot* b = body._slot;
-  return b && b->InWorld ? b->Body.get() : nullptr;
+  return b && b->InWorld ? b->Body : nullptr;
 }
 
 const btRigidBody* PhysicsScene::Live(const Rigidbody& body) const {
+  // A body waiting for its rebuild keeps its pose and velocity in Bullet's body.
   const BodySlot* b = body._slot;
-  return b && b->InWorld && !b->Dirty ? b->Body.get() : nullptr;
+  return b && b->InWorld ? b->Body : nullptr;
 }
 
 btTransform PhysicsScene::ComOffset(const Rigidbody& body) const {
@@ -351,11 +426,12 @@ Rigidbody* PhysicsScene::AttachedOf(const Collider& collider) const {
 // =============================================================================================
 
 bool PhysicsScene::ColliderActive(const ColliderSlot& c) const {
-  return !c.Dead && c.Component && c.Object->ActiveInHierarchy() && c.Component->Enabled() && !c.Component->IsDestroying();
+  return !c.Dead && c.Component && c.Object->ActiveInHierarchy() && !c.Object->IsDestroying() && c.Component->Enabled() &&
+         !c.Component->IsDestroying();
 }
 
 bool PhysicsScene::BodyActive(const BodySlot& b) const {
-  return !b.Dead && b.Component && b.Object->ActiveInHierarchy() && !b.Component->IsDestroying();
+  return !b.Dead && b.Component && b.Object->ActiveInHierarchy() && !b.Object->IsDestroying() && !b.Component->IsDestroying();
 }
 
 bool PhysicsScene::Usable(const ColliderSlot& c) {
@@ -391,8 +467,8 @@ void PhysicsScene::MarkSubtreeDirty(GameObject& root) {
 
 BodySlot* PhysicsScene::FindBodyFor(const ColliderSlot& c) const {
   for (const Transform* t = c.Xf; t; t = t->Parent()) {
-    auto it = _bodyByObject.find(&t->GetGameObject());
-    if (it != _bodyByObject.end() && it->second->Active) return it->second;
+    BodySlot* b = BodyOn(t->GetGameObject());
+    if (b && b->Active) return b;
   }
   return nullptr;
 }
@@ -414,8 +490,8 @@ void PhysicsScene::Resolve(ColliderSlot& c) {
   c.Dirty = false;
   if (c.Dead) return;
   c.Active = ColliderActive(c);
-  c.SeenLayer = c.Object->Layer();
-  c.SeenVersion = SeeVersion(*c.Xf);
+  c.Enabled = c.Component->Enabled();
+  if (_entries[c.Entry].First == &c) _entries[c.Entry].FirstEnabled = c.Enabled;
   BodySlot* body = c.Active ? FindBodyFor(c) : nullptr;
   if (body != c.Attached) {
     Detach(c);
@@ -468,6 +544,7 @@ bool PhysicsScene::EnsureShape(ColliderSlot& c, bool hull) {
 void PhysicsScene::RemoveOwn(ColliderSlot& c) {
   if (c.Own && c.OwnInWorld) _dynamics->removeCollisionObject(c.Own.get());
   c.OwnInWorld = false;
+  ForgetAwake(c.OwnInfo);
 }
 
 void PhysicsScene::BuildStatic(ColliderSlot& c) {
@@ -486,15 +563,14 @@ void PhysicsScene::BuildStatic(ColliderSlot& c) {
   c.OwnInfo = ActorInfo{};
   c.OwnInfo.Object = &o;
   c.OwnInfo.Collider = &c;
-  c.OwnInfo.Layer = c.SeenLayer;
-  c.OwnInfo.LayerBits = 1u << c.SeenLayer;
+  c.OwnInfo.Layer = c.Object->Layer();
+  c.OwnInfo.LayerBits = 1u << c.OwnInfo.Layer;
   c.OwnInfo.Trigger = c.Trigger;
   c.OwnInfo.AppearedStep = _step;
-  // Static objects sleep: the step never renews their bounds; a move does.
-  o.forceActivationState(ISLAND_SLEEPING);
   _dynamics->addCollisionObject(&o, kGroup, kMask);
   c.OwnInWorld = true;
   c.Role = ColliderRole::Static;
+  KeepAwake(c.OwnInfo, kAwakeAfterAppearing);
 }
 
 btTransform PhysicsScene::RelativePose(const ColliderSlot& c, const BodySlot& b) const {
@@ -520,17 +596,21 @@ void PhysicsScene::BuildSatellite(ColliderSlot& c, BodySlot& b, const btTransfor
   c.OwnInfo.Object = &o;
   c.OwnInfo.Body = &b;
   c.OwnInfo.Collider = &c;
-  c.OwnInfo.Layer = b.SeenLayer;
-  c.OwnInfo.LayerBits = 1u << c.SeenLayer;
+  c.OwnInfo.Layer = b.Object->Layer();
+  c.OwnInfo.LayerBits = 1u << c.Object->Layer();
   c.OwnInfo.Trigger = c.Trigger;
   c.OwnInfo.Dynamic = !b.Kinematic;
   c.OwnInfo.AppearedStep = _step;
   o.setUserPointer(&c.OwnInfo);
-  o.forceActivationState(ACTIVE_TAG);
   _dynamics->addCollisionObject(&o, kGroup, kMask);
   c.OwnInWorld = true;
   c.Role = ColliderRole::Satellite;
   b.Satellites.push_back(&c);
+  if (b.Kinematic) {
+    KeepAwake(c.OwnInfo, kAwakeAfterAppearing);
+  } else {
+    o.activate(true);
+  }
 }
 
 void PhysicsScene::RemoveBody(BodySlot& b) {
@@ -545,8 +625,9 @@ void PhysicsScene::RemoveBody(BodySlot& b) {
   b.Satellites.clear();
   for (ColliderSlot* c : b.Children) c->Role = ColliderRole::None;
   b.Children.clear();
-  if (b.InWorld) _dynamics->removeRigidBody(b.Body.get());
+  if (b.InWorld) _dynamics->removeRigidBody(b.Body);
   b.InWorld = false;
+  ForgetAwake(b.Info);
   b.Body->setCollisionShape(&_emptyShape);
   b.Compound.reset();
   SetDynamicListed(b, false);
@@ -571,7 +652,6 @@ void PhysicsScene::BuildBody(BodySlot& b) {
   const Rigidbody& rb = *b.Component;
   const bool kinematic = rb.IsKinematic();
   b.Kinematic = kinematic;
-  b.SeenLayer = b.Object->Layer();
 
   // Sort the attached colliders: solids make the body's shape; triggers, and triangle meshes
   // that cannot be part of it, follow it as satellites.
@@ -660,7 +740,10 @@ void PhysicsScene::BuildBody(BodySlot& b) {
   flags &= ~(btCollisionObject::CF_KINEMATIC_OBJECT | btCollisionObject::CF_STATIC_OBJECT |
              btCollisionObject::CF_NO_CONTACT_RESPONSE);
   flags |= btCollisionObject::CF_CUSTOM_MATERIAL_CALLBACK;
-  if (kinematic) flags |= btCollisionObject::CF_KINEMATIC_OBJECT;
+  // A kinematic body joins Bullet as a static one that moves: Bullet's per-body loops then
+  // skip it (thousands of still voxels cost nothing), and this scene gives it the velocity of
+  // its moves and keeps it awake while it moves.
+  if (kinematic) flags |= btCollisionObject::CF_KINEMATIC_OBJECT | btCollisionObject::CF_STATIC_OBJECT;
   if (solids.empty()) flags |= btCollisionObject::CF_NO_CONTACT_RESPONSE;
   body.setCollisionFlags(flags);
   const float dt = _world.GetClock().FixedDeltaTime;
@@ -684,7 +767,8 @@ void PhysicsScene::BuildBody(BodySlot& b) {
 
   const btTransform pivot = PivotOf(*b.Xf);
   const btVector3 linear = body.getLinearVelocity(), angular = body.getAngularVelocity();
-  body.setCenterOfMassTransform(pivot * b.ComOffset);
+  body.setWorldTransform(pivot * b.ComOffset);
+  body.setInterpolationWorldTransform(pivot * b.ComOffset);
   if (kinematic) {
     body.setLinearVelocity(btVector3(0.0f, 0.0f, 0.0f));
     body.setAngularVelocity(btVector3(0.0f, 0.0f, 0.0f));
@@ -697,23 +781,27 @@ void PhysicsScene::BuildBody(BodySlot& b) {
   }
   body.clearForces();
   b.EverBuilt = true;
-  b.SeenVersion = SeeVersion(*b.Xf);
+  _entries[b.Entry].SeenVersion = SeeVersion(*b.Xf);
   b.Depth = DepthOf(*b.Xf);
 
   ActorInfo& info = b.Info;
   info = ActorInfo{};
   info.Object = &body;
   info.Body = &b;
-  info.Layer = b.SeenLayer;
+  info.Layer = b.Object->Layer();
   info.NoSolid = solids.empty();
   info.Dynamic = !kinematic;
   info.AppearedStep = _step;
-  for (ColliderSlot* c : solids) info.LayerBits |= 1u << c->SeenLayer;
+  for (ColliderSlot* c : solids) info.LayerBits |= 1u << c->Object->Layer();
   body.setUserPointer(&info);
   _dynamics->addRigidBody(&body, kGroup, kMask);
   if (!rb.UseGravity() || kinematic) body.setGravity(btVector3(0.0f, 0.0f, 0.0f));
-  body.activate(true);
   b.InWorld = true;
+  if (kinematic) {
+    KeepAwake(info, kAwakeAfterAppearing);
+  } else {
+    body.activate(true);
+  }
   b.WasAwake = true;
   if (!kinematic) SetDynamicListed(b, true);
 
@@ -737,15 +825,14 @@ void PhysicsScene::BuildJoint(JointSlot& j) {
   if (j.Dead || !j.Component) return;
   Joint& joint = *j.Component;
   if (!j.Object->ActiveInHierarchy() || joint.IsDestroying()) return;
-  auto own = _bodyByObject.find(j.Object);
-  if (own == _bodyByObject.end()) {
+  BodySlot* b = BodyOn(*j.Object);
+  if (!b) {
     if (!j.Warned) {
       j.Warned = true;
       Log::Error("{0} on {1} needs a Rigidbody on the same object", joint.TypeName(), j.Object->Name());
     }
     return;
   }
-  BodySlot* b = own->second;
   Rigidbody* connected = joint.ConnectedBody.Get();
   BodySlot* a = connected ? connected->_slot : nullptr;
   if (!b->InWorld || (connected && (!a || !a->InWorld))) return;  // waits for its bodies
@@ -800,6 +887,36 @@ void PhysicsScene::BuildJoint(JointSlot& j) {
 // Taking up the scene's changes
 // =============================================================================================
 
+void PhysicsScene::KeepAwake(ActorInfo& info, int steps) {
+  info.Object->activate(true);
+  info.SleepAtStep = std::max(info.SleepAtStep, _step + steps);
+  if (!info.InAwakeList) {
+    info.InAwakeList = true;
+    _awake.push_back(&info);
+  }
+}
+
+void PhysicsScene::ForgetAwake(ActorInfo& info) {
+  if (!info.InAwakeList) return;
+  info.InAwakeList = false;
+  EraseValue(_awake, &info);
+}
+
+void PhysicsScene::SleepIdle() {
+  // Bullet puts only simulated bodies to sleep; what code moves sleeps here once it rests.
+  for (size_t i = 0; i < _awake.size();) {
+    ActorInfo* info = _awake[i];
+    if (_step < info->SleepAtStep) {
+      ++i;
+      continue;
+    }
+    info->Object->forceActivationState(ISLAND_SLEEPING);
+    info->InAwakeList = false;
+    _awake[i] = _awake.back();
+    _awake.pop_back();
+  }
+}
+
 void PhysicsScene::NoteMove(ActorInfo& info) {
   if (info.MovedStep != _step) {
     info.PrevPose = info.Object->getWorldTransform();
@@ -812,13 +929,26 @@ void PhysicsScene::TeleportBody(BodySlot& b) {
   btRigidBody& body = *b.Body;
   NoteMove(b.Info);
   const btTransform pivot = PivotOf(*b.Xf);
-  // Both the pose and the pose it interpolates from: a teleport gives no velocity.
-  body.setCenterOfMassTransform(pivot * b.ComOffset);
-  body.activate(true);
+  if (b.Kinematic) {
+    // Both the pose and the pose the step measures its way from: a teleport gives no
+    // velocity.
+    body.setWorldTransform(pivot * b.ComOffset);
+    body.setInterpolationWorldTransform(pivot * b.ComOffset);
+    body.setLinearVelocity(btVector3(0.0f, 0.0f, 0.0f));
+    body.setAngularVelocity(btVector3(0.0f, 0.0f, 0.0f));
+    KeepAwake(b.Info, kAwakeAfterMove);
+  } else {
+    body.setCenterOfMassTransform(pivot * b.ComOffset);
+    body.activate(true);
+  }
   for (ColliderSlot* c : b.Satellites) {
     NoteMove(c->OwnInfo);
     c->Own->setWorldTransform(pivot * c->LocalPose);
-    c->Own->activate(true);
+    if (b.Kinematic) {
+      KeepAwake(c->OwnInfo, kAwakeAfterMove);
+    } else {
+      c->Own->activate(true);
+    }
   }
   const int depth = DepthOf(*b.Xf);
   if (depth != b.Depth) {
@@ -841,20 +971,27 @@ void PhysicsScene::ApplyMoveTarget(BodySlot& b) {
   const btTransform pivot = MakeTransform(position, rotation);
   NoteMove(b.Info);
   if (b.Kinematic) {
-    // Only the pose: the step derives the velocity from the way travelled.
+    // Only the pose: the step gives the body the velocity of the way from where it was (that
+    // is what it pushes simulated bodies with), and takes it back at the next step unless
+    // it moves again.
     body.setWorldTransform(pivot * b.ComOffset);
     if (!b.WriteMove) _writeMoves.push_back(&b);
     b.WriteMove = true;
+    KeepAwake(b.Info, kAwakeAfterMove);
   } else {
     body.setCenterOfMassTransform(pivot * b.ComOffset);
     b.Xf->SetPositionAndRotation(position, rotation);
-    b.SeenVersion = SeeVersion(*b.Xf);
+    _entries[b.Entry].SeenVersion = SeeVersion(*b.Xf);
+    body.activate(true);
   }
-  body.activate(true);
   for (ColliderSlot* c : b.Satellites) {
     NoteMove(c->OwnInfo);
     c->Own->setWorldTransform(pivot * c->LocalPose);
-    c->Own->activate(true);
+    if (b.Kinematic) {
+      KeepAwake(c->OwnInfo, kAwakeAfterMove);
+    } else {
+      c->Own->activate(true);
+    }
   }
 }
 
@@ -878,44 +1015,57 @@ void PhysicsScene::FinishMoves() {
   _moved.clear();
 }
 
-void PhysicsScene::PollBody(BodySlot& b) {
-  const bool active = BodyActive(b);
-  if (active != b.Active) {
-    // The contacts of a body asked to be destroyed end without a word, although its
-    // colliders may stay on as static ones.
-    if (b.Component->IsDestroying()) {
-      for (ColliderSlot* c : b.Colliders) SilencePairs(*c);
+void PhysicsScene::PollEntries() {
+  // One pass over the objects, each read once: activity, layer, the colliders' enabled
+  // flags, and whether the transform changed.
+  // The objects lie scattered in memory: ask for the lines of the objects a few places ahead
+  // while this one is read, so that their cache misses overlap.
+  constexpr size_t kAhead = 16;
+  const size_t count = _entries.size();
+  for (size_t i = 0; i < count; ++i) {
+    if (i + kAhead < count) {
+      const ObjectEntry& next = _entries[i + kAhead];
+      Prefetch(&next.Object->Tag() + 1);  // the object's layer and active flags follow its tag
+      Prefetch(reinterpret_cast<const char*>(next.Xf) + sizeof(Transform) - 1);  // the version ends it
+      if (next.FirstComponent) Prefetch(next.FirstComponent);
     }
-    b.Active = active;
-    MarkDirty(b);
-    MarkSubtreeDirty(*b.Object);
+    ObjectEntry& e = _entries[i];
+    const GameObject& o = *e.Object;
+    const bool active = o.ActiveInHierarchy() && !o.IsDestroying();
+    const int layer = o.Layer();
+    if (active != e.Active || layer != e.Layer) {
+      e.Active = active;
+      e.Layer = layer;
+      if (e.Body) {
+        e.Body->Active = BodyActive(*e.Body);
+        MarkDirty(*e.Body);
+      }
+      if (e.First) MarkDirty(*e.First);
+      for (ColliderSlot* c : e.More) MarkDirty(*c);
+    }
+    if (e.FirstComponent && e.FirstComponent->Enabled() != e.FirstEnabled) {
+      e.FirstEnabled = !e.FirstEnabled;
+      e.First->Enabled = e.FirstEnabled;
+      MarkDirty(*e.First);
+    }
+    for (ColliderSlot* c : e.More) {
+      if (c->Component->Enabled() != c->Enabled) {
+        c->Enabled = !c->Enabled;
+        MarkDirty(*c);
+      }
+    }
+    if (e.Xf->ChangeVersion() == e.SeenVersion) continue;
+    e.SeenVersion = SeeVersion(*e.Xf);
+    if (e.Active) EntryMoved(e);
   }
-  const int layer = b.Object->Layer();
-  if (layer != b.SeenLayer) {
-    b.SeenLayer = layer;
-    MarkDirty(b);
-  }
-  if (b.Dirty || !b.InWorld) return;
-  if (b.Xf->ChangeVersion() == b.SeenVersion) return;
-  b.SeenVersion = SeeVersion(*b.Xf);
-  TeleportBody(b);
 }
 
-void PhysicsScene::PollCollider(ColliderSlot& c) {
-  const bool active = ColliderActive(c);
-  if (active != c.Active) {
-    c.Active = active;
-    MarkDirty(c);
+void PhysicsScene::EntryMoved(ObjectEntry& e) {
+  if (BodySlot* b = e.Body; b && b->InWorld && !b->Dirty) TeleportBody(*b);
+  if (e.First && e.First->Active && !e.First->Dirty) ColliderMoved(*e.First);
+  for (ColliderSlot* c : e.More) {
+    if (c->Active && !c->Dirty) ColliderMoved(*c);
   }
-  const int layer = c.Object->Layer();
-  if (layer != c.SeenLayer) {
-    c.SeenLayer = layer;
-    MarkDirty(c);
-  }
-  if (c.Xf->ChangeVersion() == c.SeenVersion) return;
-  c.SeenVersion = SeeVersion(*c.Xf);
-  if (c.Dirty || !c.Active) return;
-  ColliderMoved(c);
 }
 
 void PhysicsScene::ColliderMoved(ColliderSlot& c) {
@@ -934,6 +1084,7 @@ void PhysicsScene::ColliderMoved(ColliderSlot& c) {
     if (c.Role != ColliderRole::Static || !c.OwnInWorld) return;
     NoteMove(c.OwnInfo);
     c.Own->setWorldTransform(PivotOf(*c.Xf) * c.LocalPose);
+    KeepAwake(c.OwnInfo, kAwakeAfterMove);
     return;
   }
   if (b->Dirty || !b->InWorld) return;
@@ -948,6 +1099,7 @@ void PhysicsScene::ColliderMoved(ColliderSlot& c) {
     case ColliderRole::Satellite:
       NoteMove(c.OwnInfo);
       c.Own->setWorldTransform(b->Body->getWorldTransform() * b->ComOffset.inverse() * local);
+      KeepAwake(c.OwnInfo, kAwakeAfterMove);
       break;
     case ColliderRole::Direct:
       MarkDirty(*b);  // no longer in place: the body needs a compound shape
@@ -959,9 +1111,7 @@ void PhysicsScene::ColliderMoved(ColliderSlot& c) {
 }
 
 void PhysicsScene::SyncAll() {
-  // Bodies first: which body a collider belongs to depends on which bodies are active.
-  for (size_t i = 0; i < _bodies.size(); ++i) PollBody(*_bodies[i]);
-  for (size_t i = 0; i < _colliders.size(); ++i) PollCollider(*_colliders[i]);
+  PollEntries();
   FlushPending();
 }
 
@@ -1010,21 +1160,18 @@ void PhysicsScene::WriteBack() {
   }
   _writeMoves.clear();
   // Versions are read once every pose is written (a parent's write changes its children's).
-  for (BodySlot* b : written) {
-    b->SeenVersion = SeeVersion(*b->Xf);
-    for (ColliderSlot* c : b->Colliders) {
-      if (c->Object == b->Object) c->SeenVersion = b->SeenVersion;
-    }
-  }
+  for (BodySlot* b : written) _entries[b->Entry].SeenVersion = SeeVersion(*b->Xf);
 }
 
 void PhysicsScene::Step(float dt) {
   SyncAll();
   _dynamics->stepSimulation(dt, 0);
+  SleepIdle();
   WriteBack();
   CollectEvents();
-  DeliverEvents();
+  // What the event handlers change (moves, new colliders) belongs to the next step.
   ++_step;
+  DeliverEvents();
   FreeDead();
 }
 
@@ -1033,6 +1180,7 @@ void PhysicsScene::FreeDead() {
   if (_deadColliders.empty() && _deadBodies.empty() && _deadJoints.empty()) return;
   PurgeDeadPairs();
   _deadColliders.clear();
+  for (auto& b : _deadBodies) _bodyPool.Free(*b->BodyCell);
   _deadBodies.clear();
   _deadJoints.clear();
 }

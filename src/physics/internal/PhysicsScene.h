@@ -6,6 +6,8 @@
 
 #include "physics/Collision.h"
 #include "physics/PhysicsWorld.h"
+#include "physics/internal/ObjectPool.h"
+#include "physics/internal/PairCache.h"
 #include "physics/internal/ShapeCache.h"
 #include "physics/internal/Slots.h"
 
@@ -96,13 +98,17 @@ class PhysicsScene {
 
  private:
   // Polling and building (PhysicsScene.cpp).
-  void PollBody(BodySlot& b);
-  void PollCollider(ColliderSlot& c);
+  ObjectEntry& EntryFor(GameObject& object);
+  void ReleaseEntry(uint32_t index);
+  static void SetFirst(ObjectEntry& e, ColliderSlot* c);
+  void PollEntries();
+  void EntryMoved(ObjectEntry& e);
   void ColliderMoved(ColliderSlot& c);
   void MarkDirty(ColliderSlot& c);
   void MarkDirty(BodySlot& b);
   void MarkDirty(JointSlot& j);
   void MarkSubtreeDirty(GameObject& root);
+  BodySlot* BodyOn(const GameObject& object) const;
   void Resolve(ColliderSlot& c);
   BodySlot* FindBodyFor(const ColliderSlot& c) const;
   void Detach(ColliderSlot& c);
@@ -117,6 +123,10 @@ class PhysicsScene {
   void SetDynamicListed(BodySlot& b, bool listed);
   btTransform RelativePose(const ColliderSlot& c, const BodySlot& b) const;
   void NoteMove(ActorInfo& info);
+  /// Keeps something code moves awake for `steps` more steps.
+  void KeepAwake(ActorInfo& info, int steps);
+  void ForgetAwake(ActorInfo& info);
+  void SleepIdle();
   void TeleportBody(BodySlot& b);
   void ApplyMoveTarget(BodySlot& b);
   void FinishMoves();
@@ -164,6 +174,7 @@ class PhysicsScene {
   // Bullet's world, in construction order (destroyed in reverse, after every object is out).
   std::unique_ptr<btDefaultCollisionConfiguration> _config;
   std::unique_ptr<btCollisionDispatcher> _dispatcher;
+  std::unique_ptr<PairCache> _pairCache;
   std::unique_ptr<btDbvtBroadphase> _broadphase;
   std::unique_ptr<btSequentialImpulseConstraintSolver> _solver;
   std::unique_ptr<btDiscreteDynamicsWorld> _dynamics;
@@ -171,10 +182,12 @@ class PhysicsScene {
   btEmptyShape _emptyShape;
   ShapeCache _shapes;
 
+  ObjectPool<btRigidBody> _bodyPool;
   std::vector<std::unique_ptr<ColliderSlot>> _colliders;
   std::vector<std::unique_ptr<BodySlot>> _bodies;
   std::vector<std::unique_ptr<JointSlot>> _joints;
-  std::unordered_map<const GameObject*, BodySlot*> _bodyByObject;
+  std::vector<ObjectEntry> _entries;  // dense: the poll walks it every step
+  std::unordered_map<const GameObject*, uint32_t> _entryOf;
   std::vector<std::unique_ptr<ColliderSlot>> _deadColliders;
   std::vector<std::unique_ptr<BodySlot>> _deadBodies;
   std::vector<std::unique_ptr<JointSlot>> _deadJoints;
@@ -183,6 +196,7 @@ class PhysicsScene {
   std::vector<BodySlot*> _dirtyBodies;
   std::vector<JointSlot*> _dirtyJoints;
   std::vector<BodySlot*> _moveTargets;
+  std::vector<ActorInfo*> _awake;        // code-moved things kept awake, with their sleep step
   std::vector<BodySlot*> _writeMoves;   // kinematic bodies whose transform follows their move
   std::vector<BodySlot*> _written;      // bodies whose transform the last step wrote
   std::vector<ActorInfo*> _moved;       // moved this sync; their bounds are renewed together

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace tb {
@@ -25,6 +26,20 @@ struct BodySlot;
 struct ColliderSlot;
 struct JointSlot;
 
+/// A scene object with physics components: what the per-step poll reads, once per object.
+struct ObjectEntry {
+  GameObject* Object = nullptr;
+  Transform* Xf = nullptr;
+  uint64_t SeenVersion = 0;
+  int Layer = 0;
+  bool Active = false;  ///< active in the hierarchy and not being destroyed, as last seen
+  BodySlot* Body = nullptr;
+  ColliderSlot* First = nullptr;      ///< most objects carry one collider
+  Collider* FirstComponent = nullptr; ///< First's component, read without visiting the slot
+  bool FirstEnabled = true;           ///< First's enabled flag as last seen
+  std::vector<ColliderSlot*> More;
+};
+
 /// What the pair filter, the queries and the event scan know about one collision object.
 struct ActorInfo {
   btCollisionObject* Object = nullptr;
@@ -37,6 +52,9 @@ struct ActorInfo {
   bool Dynamic = false;              ///< moved by the simulation
   int64_t MovedStep = -1;            ///< the step for which code last moved it
   int64_t AppearedStep = -1;         ///< the step for which it was added
+  int64_t SleepAtStep = -1;          ///< code-moved things: when they may sleep again
+  bool InAwakeList = false;
+  std::vector<btBroadphaseProxy*> Partners;  ///< its broadphase pairs (kept by the pair cache)
   btTransform PrevPose = btTransform::getIdentity();  ///< pose before that move
 };
 
@@ -57,11 +75,10 @@ struct ColliderSlot {
   size_t Index = 0;     ///< place in the scene's list
   bool Dead = false;
 
-  // As last seen.
-  bool Active = false;  ///< object active, component enabled, not being destroyed
-  int SeenLayer = 0;
-  uint64_t SeenVersion = 0;
-  bool Dirty = false;       ///< listed for re-attachment
+  uint32_t Entry = 0;   ///< its object's entry
+  bool Enabled = true;  ///< the component's flag as last seen
+  bool Active = false;  ///< taking part: object active, component enabled, not being destroyed
+  bool Dirty = false;   ///< listed for re-attachment
   bool ShapeDirty = true;
 
   // As built.
@@ -88,12 +105,12 @@ struct BodySlot {
   size_t Index = 0;
   bool Dead = false;
 
-  bool Active = false;
-  int SeenLayer = 0;
-  uint64_t SeenVersion = 0;
+  uint32_t Entry = 0;
+  bool Active = false;  ///< object active, not being destroyed (as last built)
   bool Dirty = false;
 
-  std::unique_ptr<btRigidBody> Body;
+  btRigidBody* Body = nullptr;                 ///< in the scene's body pool
+  std::optional<btRigidBody>* BodyCell = nullptr;
   ActorInfo Info;
   std::unique_ptr<btCompoundShape> Compound;
   btTransform ComOffset = btTransform::getIdentity();  ///< pivot -> centre of mass
