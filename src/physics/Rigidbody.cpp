@@ -250,7 +250,7 @@ void Rigidbody::Sleep() {
 }
 
 void Rigidbody::WakeUp() {
-  if (btRigidBody* b = Live(*this)) b->activate(true);
+  if (detail::PhysicsScene* scene = _slot ? SceneOf(*this) : nullptr) scene->WakeUp(*this);
 }
 
 bool Rigidbody::IsSleeping() const {

@@ -94,6 +94,26 @@ TEST_F(PhysicsTest, TriangleMeshOnASimulatedBodyCollidesAsItsHullWithOneErrorLin
   EXPECT_EQ(log.Count("MeshCollider on Rock: a simulated body needs a convex mesh; its convex hull is used"), 1);
 }
 
+TEST_F(PhysicsTest, BrokenMeshDataIsReportedAndWhatIsSoundStillCollides) {
+  auto quad = QuadMesh("Torn", 2.0f);
+  quad->Indices.insert(quad->Indices.end(), {0, 1, 99});  // a triangle past the vertices
+  auto empty = std::make_shared<MeshData>("Empty");
+  LogCapture log;
+  GameObject& ground = Object("Ground");
+  ground.AddComponent<MeshCollider>().SetMesh(quad.get());
+  GameObject& nothing = Object("Nothing", Vec3(10.0f, 0.0f, 0.0f));
+  nothing.AddComponent<MeshCollider>().SetMesh(empty.get());
+  nothing.AddComponent<MeshCollider>();  // no mesh at all: quietly no shape
+  Step(2);
+  EXPECT_TRUE(log.Contains("MeshCollider on Ground: mesh Torn has 1 triangles with indices outside its vertices; they are left out",
+                           LogLevel::Error));
+  EXPECT_TRUE(log.Contains("MeshCollider on Nothing: mesh Empty has no triangles to collide with", LogLevel::Error));
+  const auto hit = Physics().Raycast(Vec3(0.2f, 3.0f, 0.3f), Vec3(0, -1, 0), 10.0f);
+  ASSERT_TRUE(hit);
+  EXPECT_EQ(hit->Object, &ground);
+  EXPECT_FALSE(Physics().Raycast(Vec3(10.0f, 3.0f, 0.0f), Vec3(0, -1, 0), 10.0f));
+}
+
 // A thin trough of triangles, y = 0.15 x^2, facing up and in.
 std::shared_ptr<MeshData> Trough(int cells) {
   auto mesh = std::make_shared<MeshData>("Trough");

@@ -416,9 +416,15 @@ void PhysicsScene::SetMoveTarget(Rigidbody& body, const Vec3* position, const Qu
   }
 }
 
-Rigidbody* PhysicsScene::AttachedOf(const Collider& collider) const {
-  const ColliderSlot* c = collider._slot;
-  return c && c->Attached ? c->Attached->Component : nullptr;
+void PhysicsScene::WakeUp(Rigidbody& body) {
+  btRigidBody* live = Live(body);
+  if (!live) return;
+  BodySlot& b = *body._slot;
+  if (b.Kinematic) {
+    KeepAwake(b.Info, kAwakeAfterMove);
+  } else {
+    live->activate(true);
+  }
 }
 
 // =============================================================================================
@@ -596,8 +602,8 @@ void PhysicsScene::BuildSatellite(ColliderSlot& c, BodySlot& b, const btTransfor
   c.OwnInfo.Object = &o;
   c.OwnInfo.Body = &b;
   c.OwnInfo.Collider = &c;
-  c.OwnInfo.Layer = b.Object->Layer();
-  c.OwnInfo.LayerBits = 1u << c.Object->Layer();
+  c.OwnInfo.Layer = c.Object->Layer();  // its own object: its own layer, for pairs too
+  c.OwnInfo.LayerBits = 1u << c.OwnInfo.Layer;
   c.OwnInfo.Trigger = c.Trigger;
   c.OwnInfo.Dynamic = !b.Kinematic;
   c.OwnInfo.AppearedStep = _step;

@@ -53,8 +53,8 @@ class PhysicsScene {
   btTransform ComOffset(const Rigidbody& body) const;
   /// Records a MovePosition / MoveRotation, applied at the next step.
   void SetMoveTarget(Rigidbody& body, const Vec3* position, const Quat* rotation);
-  /// The attached body of a registered collider as last built.
-  Rigidbody* AttachedOf(const Collider& collider) const;
+  /// Wakes a body; a kinematic one stays awake as if it had just moved.
+  void WakeUp(Rigidbody& body);
 
   // --- Stepping ------------------------------------------------------------------------------
   void Step(float dt);
