@@ -22,6 +22,7 @@
 #include <benchmark/benchmark.h>
 #include <btBulletDynamicsCommon.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -160,6 +161,10 @@ void RunRaw(benchmark::State& state, bool updateAllAabbs) {
     for (int i = 0; i < kSteps; ++i) scene->Step();
   }
   CountSteps(state);
+  // What the last step had to handle, to compare the work with the engine's.
+  state.counters["manifolds"] = scene->world.getDispatcher()->getNumManifolds();
+  state.counters["awake"] = static_cast<double>(std::count_if(scene->bodies.begin(), scene->bodies.end(),
+                                                              [](const auto& b) { return b->isActive(); }));
 }
 
 void RawBulletStep(benchmark::State& state) { RunRaw(state, false); }
@@ -218,6 +223,8 @@ void RunEngine(benchmark::State& state, StepFn step) {
     for (int i = 0; i < kSteps; ++i) step(*scene);
   }
   CountSteps(state);
+  state.counters["manifolds"] = scene->physics->GetStats().Manifolds;
+  state.counters["awake"] = scene->physics->GetStats().AwakeBodies;
 }
 
 void EngineStep(benchmark::State& state) {

@@ -81,6 +81,7 @@ class PhysicsWorld : public WorldService {
     int AwakeBodies = 0;      ///< of which awake
     int StaticColliders = 0;  ///< colliders without a body in the simulation
     int Pairs = 0;            ///< broadphase pairs
+    int Manifolds = 0;        ///< contact manifolds (pairs Bullet computes contacts for)
     int TouchingPairs = 0;    ///< collider pairs reporting events
   };
   Stats GetStats() const;

@@ -27,10 +27,33 @@ constexpr int kAwakeAfterAppearing = 2;
 
 const ActorInfo* Info(const btCollisionObject* o) { return o ? static_cast<const ActorInfo*>(o->getUserPointer()) : nullptr; }
 
-// Bullet's pair filter, handing every decision to the scene.
+// Each object's broadphase group carries what the pair filter most often needs, so that the
+// common case (two simulated bodies) is decided from the two proxies alone: the layer in the
+// low bits, whether it is a simulated body, and whether it needs the full look (satellites,
+// bodies without solid colliders). The "present" bit keeps every group non-zero, which
+// Bullet's own sweeps of fast bodies test.
+constexpr int kGroupLayerBits = 31;
+constexpr int kGroupSimulated = 1 << 5;
+constexpr int kGroupSpecial = 1 << 6;
+constexpr int kGroupPresent = 1 << 7;
+constexpr int kMask = btBroadphaseProxy::AllFilter;
+
+int GroupOf(const ActorInfo& info) {
+  int group = kGroupPresent | (info.Layer & kGroupLayerBits);
+  if (info.Dynamic) group |= kGroupSimulated;
+  if (info.Collider && info.Body) group |= kGroupSpecial;  // a satellite: same-body test needed
+  if (info.NoSolid) group |= kGroupSpecial;
+  return group;
+}
+
+// Bullet's pair filter: two simulated bodies from their groups, anything else by the scene.
 struct PairFilter final : btOverlapFilterCallback {
   explicit PairFilter(const PhysicsScene& scene) : Scene(scene) {}
   bool needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const override {
+    const int a = p0->m_collisionFilterGroup, b = p1->m_collisionFilterGroup;
+    if ((a & b & kGroupSimulated) && !((a | b) & kGroupSpecial)) {
+      return !Scene.GetIgnoreLayerCollision(a & kGroupLayerBits, b & kGroupLayerBits);
+    }
     return Scene.ShouldPair(static_cast<const btCollisionObject*>(p0->m_clientObject),
                             static_cast<const btCollisionObject*>(p1->m_clientObject));
   }
@@ -103,9 +126,6 @@ void EraseValue(std::vector<T*>& list, T* value) {
   list.erase(std::remove(list.begin(), list.end(), value), list.end());
 }
 
-// Every simulated object joins Bullet's groups with all bits: the pair filter decides.
-constexpr int kGroup = btBroadphaseProxy::DefaultFilter;
-constexpr int kMask = btBroadphaseProxy::AllFilter;
 
 }  // namespace
 
@@ -573,7 +593,7 @@ void PhysicsScene::BuildStatic(ColliderSlot& c) {
   c.OwnInfo.LayerBits = 1u << c.OwnInfo.Layer;
   c.OwnInfo.Trigger = c.Trigger;
   c.OwnInfo.AppearedStep = _step;
-  _dynamics->addCollisionObject(&o, kGroup, kMask);
+  _dynamics->addCollisionObject(&o, GroupOf(c.OwnInfo), kMask);
   c.OwnInWorld = true;
   c.Role = ColliderRole::Static;
   KeepAwake(c.OwnInfo, kAwakeAfterAppearing);
@@ -608,7 +628,7 @@ void PhysicsScene::BuildSatellite(ColliderSlot& c, BodySlot& b, const btTransfor
   c.OwnInfo.Dynamic = !b.Kinematic;
   c.OwnInfo.AppearedStep = _step;
   o.setUserPointer(&c.OwnInfo);
-  _dynamics->addCollisionObject(&o, kGroup, kMask);
+  _dynamics->addCollisionObject(&o, GroupOf(c.OwnInfo), kMask);
   c.OwnInWorld = true;
   c.Role = ColliderRole::Satellite;
   b.Satellites.push_back(&c);
@@ -800,7 +820,7 @@ void PhysicsScene::BuildBody(BodySlot& b) {
   info.AppearedStep = _step;
   for (ColliderSlot* c : solids) info.LayerBits |= 1u << c->Object->Layer();
   body.setUserPointer(&info);
-  _dynamics->addRigidBody(&body, kGroup, kMask);
+  _dynamics->addRigidBody(&body, GroupOf(info), kMask);
   if (!rb.UseGravity() || kinematic) body.setGravity(btVector3(0.0f, 0.0f, 0.0f));
   b.InWorld = true;
   if (kinematic) {
@@ -1202,6 +1222,7 @@ PhysicsWorld::Stats PhysicsScene::GetStats() const {
     if (c->Role == ColliderRole::Static) ++s.StaticColliders;
   }
   s.Pairs = _dynamics->getPairCache()->getNumOverlappingPairs();
+  s.Manifolds = _dispatcher->getNumManifolds();
   for (const auto& [key, pair] : _pairs) {
     if (pair.Entered) ++s.TouchingPairs;
   }
