@@ -295,12 +295,12 @@ void FieldReader::OnEnum(const char* name, int& value, const std::vector<std::st
   Expected(_errors, path, "one of " + JoinNames(names), *j);
 }
 
-void FieldReader::OnReference(const char* name, HandleBase& handle, const RefSpec& spec) {
+void FieldReader::OnReference(const char* name, HandleBase& handle, const RefDescription& desc) {
   std::string path;
-  if (const Json* j = Take(name, path)) _references.push_back({&handle, spec, j, path});
+  if (const Json* j = Take(name, path)) _references.push_back({&handle, desc, j, path});
 }
 
-void FieldReader::OnAsset(const char* name, HandleBase& handle, const AssetSpec& spec) {
+void FieldReader::OnAsset(const char* name, HandleBase& handle, const AssetDescription& desc) {
   std::string path;
   const Json* j = Take(name, path);
   if (!j) return;
@@ -309,11 +309,11 @@ void FieldReader::OnAsset(const char* name, HandleBase& handle, const AssetSpec&
     return;
   }
   if (!j->is_string()) {
-    Expected(_errors, path, fmt::format("the name of a {0}", spec.TypeName), *j);
+    Expected(_errors, path, fmt::format("the name of a {0}", desc.TypeName), *j);
     return;
   }
-  if (!spec.AssignByName || !spec.AssignByName(handle, j->get_ref<const std::string&>())) {
-    _errors.Add(path, fmt::format("expected the name of a {0}, got {1} (no {0} has that name)", spec.TypeName, Describe(*j)));
+  if (!desc.AssignByName || !desc.AssignByName(handle, j->get_ref<const std::string&>())) {
+    _errors.Add(path, fmt::format("expected the name of a {0}, got {1} (no {0} has that name)", desc.TypeName, Describe(*j)));
   }
 }
 

@@ -16,7 +16,7 @@ namespace tb {
 /// A reference field read from content, set once every object of the file exists.
 struct PendingReference {
   HandleBase* Target = nullptr;  ///< the handle inside the component (stays put: lists are sized once)
-  RefSpec Spec;
+  RefDescription Description;
   const Json* Value = nullptr;   ///< "A/B" path, {"template": "Name"} or null; inside the file's JSON
   std::string Path;              ///< JSON path of the value, for messages
 };
@@ -33,8 +33,8 @@ class FieldReader final : public FieldVisitor {
 
   void OnValue(const char* name, ValueRef value) override;
   void OnEnum(const char* name, int& value, const std::vector<std::string>& names) override;
-  void OnReference(const char* name, HandleBase& handle, const RefSpec& spec) override;
-  void OnAsset(const char* name, HandleBase& handle, const AssetSpec& spec) override;
+  void OnReference(const char* name, HandleBase& handle, const RefDescription& desc) override;
+  void OnAsset(const char* name, HandleBase& handle, const AssetDescription& desc) override;
   void OnList(const char* name, ListAccess& list) override;
   void OnRecord(const char* name, RecordAccess& record) override;
 

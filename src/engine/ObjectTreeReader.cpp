@@ -475,8 +475,8 @@ std::vector<GameObject*> ObjectTreeReader::Resolve(std::string_view path) {
 
 void ObjectTreeReader::ResolveReference(PendingReference& ref) {
   const Json& v = *ref.Value;
-  const char* type = ref.Spec.TypeName;
-  auto assign = [&](GameObject* target) { return ref.Spec.AssignFrom && ref.Spec.AssignFrom(*ref.Target, target); };
+  const char* type = ref.Description.TypeName;
+  auto assign = [&](GameObject* target) { return ref.Description.AssignFrom && ref.Description.AssignFrom(*ref.Target, target); };
 
   if (v.is_null()) {
     assign(nullptr);

@@ -9,7 +9,7 @@ class RemapVisitor final : public NullFieldVisitor {
  public:
   using Map = std::map<const void*, std::pair<void*, std::shared_ptr<LifeToken>>>;
   explicit RemapVisitor(const Map& map) : _map(map) {}
-  void OnReference(const char*, HandleBase& handle, const RefSpec&) override {
+  void OnReference(const char*, HandleBase& handle, const RefDescription&) override {
     if (!handle.Alive()) return;
     auto it = _map.find(handle.StoredAddress());
     if (it != _map.end()) handle.Assign(it->second.first, it->second.second);

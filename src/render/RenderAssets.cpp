@@ -57,12 +57,12 @@ class MaterialReader final : public NullFieldVisitor {
     if (it == names.end()) return Fail(name, "one of the names " + Join(names));
     value = static_cast<int>(it - names.begin());
   }
-  void OnAsset(const char* name, HandleBase& handle, const AssetSpec& spec) override {
+  void OnAsset(const char* name, HandleBase& handle, const AssetDescription& desc) override {
     const Json* j = Member(name);
     if (!j) return;
     if (j->is_null()) return handle.Reset();
-    if (!j->is_string()) return Fail(name, std::string("the name of a ") + spec.TypeName);
-    if (!spec.AssignByName(handle, j->get<std::string>())) Fail(name, std::string("a known ") + spec.TypeName + " name");
+    if (!j->is_string()) return Fail(name, std::string("the name of a ") + desc.TypeName);
+    if (!desc.AssignByName(handle, j->get<std::string>())) Fail(name, std::string("a known ") + desc.TypeName + " name");
   }
 
  private:

@@ -99,8 +99,8 @@ void main() {
     vec3 v = normalize(uCameraPos - vWorldPos);
     vec3 h = normalize(l + v);
     float gloss = mix(8.0, 96.0, uSmoothness);
-    float spec = ndl > 0.0 ? pow(max(dot(n, h), 0.0), gloss) * uSmoothness * 0.5 : 0.0;
-    color = base.rgb * (ambient + uLightColor * (ndl * shadow)) + uLightColor * (spec * shadow);
+    float highlight = ndl > 0.0 ? pow(max(dot(n, h), 0.0), gloss) * uSmoothness * 0.5 : 0.0;
+    color = base.rgb * (ambient + uLightColor * (ndl * shadow)) + uLightColor * (highlight * shadow);
   }
   color += uEmission;
   color = mix(uFogColor, color, Visibility(length(uCameraPos - vWorldPos)));
