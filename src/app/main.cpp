@@ -1,6 +1,98 @@
-#include "engine/Log.h"
+// Tubular: the game's entry point. Reads the command line, opens the saves, sets up the World
+// and runs it in a window, headless or off screen for a picture.
 
-int main() {
-  tb::Log::Info("Tubular");
-  return 0;
+#include "app/AppOptions.h"
+#include "app/DemoRide.h"
+#include "engine/ComponentRegistry.h"
+#include "engine/ContentPaths.h"
+#include "engine/DataDir.h"
+#include "engine/PrefsStore.h"
+#include "engine/SceneFile.h"
+#include "engine/World.h"
+#include "game/flow/GameSetup.h"
+#include "game/flow/LevelList.h"
+#include "platform/AppRunner.h"
+#include "physics/PhysicsComponents.h"
+#include "render/RegisterUiComponents.h"
+#include "render/RenderAssets.h"
+#include "render/RenderComponents.h"
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace {
+
+// The scene a player starts in: the boot scene starts the publisher's SDK and moves on to
+// the game scene.
+constexpr const char* kFirstScene = "boot";
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  using namespace tb;
+  const std::string program = argc > 0 ? argv[0] : "tubular";
+  const AppOptionsResult parsed = ParseAppOptions(std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc));
+  if (!parsed.Ok()) {
+    std::fprintf(stderr, "%s: %s\nTry '%s --help' for the list of flags.\n", program.c_str(), parsed.Error.c_str(), program.c_str());
+    return kBadFlagsExitCode;
+  }
+  const AppOptions& options = parsed.Options;
+  if (options.Help) {
+    std::fputs(AppOptionsHelp(program).c_str(), stdout);
+    return 0;
+  }
+
+  // Everything content files name must be known before the first file is read.
+  RegisterEngineComponents();
+  RegisterPhysicsComponents();
+  RegisterRenderComponents();
+  RegisterUiComponents();
+  RegisterGameTags();
+  RegisterGameComponents();
+  RegisterGameAssets();
+  ComponentRegistry::Register<DemoRide>();
+  RenderAssets::LoadContent(ContentPaths::Dir());
+
+  if (options.ListLevels) {
+    std::string error;
+    const std::vector<LevelListEntry> levels = ListLevels(ContentPaths::Dir(), error);
+    if (!error.empty()) {
+      std::fprintf(stderr, "%s: %s\n", program.c_str(), error.c_str());
+      return 1;
+    }
+    for (const LevelListEntry& level : levels) std::puts(FormatLevelLine(level).c_str());
+    return 0;
+  }
+
+  // Saves: a folder the player can't use is a start-up failure, said plainly.
+  const DataDirResult dataDir = ResolveDataDir(options.DataDir);
+  if (!dataDir.Error.empty()) {
+    std::fprintf(stderr, "%s: %s\n", program.c_str(), dataDir.Error.c_str());
+    return options.DataDir.empty() ? 1 : kBadFlagsExitCode;
+  }
+  Prefs::Use(PrefsStore::OpenFile(dataDir.Path / "prefs.json"));
+
+  World world;
+  SceneFile::InstallSceneSource(world);
+
+  GameOptions game;
+  game.Level = options.Level;
+  game.DataDir = options.DataDir;
+  game.ResetProgress = options.ResetProgress;
+  if (options.Seconds > 0.0) game.Seconds = options.Seconds;
+  if (!ApplyGameOptions(game, dataDir.Path)) return 1;
+
+  RunConfig config;
+  config.Mode = !options.Screenshot.empty() ? RunMode::Screenshot : options.Headless ? RunMode::Headless : RunMode::Window;
+  config.Width = options.Width;
+  config.Height = options.Height;
+  config.SafeArea = options.SafeArea;
+  config.Seconds = options.Seconds;
+  config.ScreenshotFile = options.Screenshot;
+  config.ScreenshotAt = options.At.value_or(1.0);
+  config.QualityLevel = options.Quality;
+
+  const std::string scene = options.Scene.empty() ? kFirstScene : options.Scene;
+  return AppRunner::Run(world, config, [&](World& w) { return w.LoadSceneNow(scene); });
 }

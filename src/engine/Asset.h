@@ -51,20 +51,20 @@ class Assets {
 
 namespace detail {
 template <typename T>
-AssetSpec AssetSpecFor() {
-  AssetSpec spec;
-  spec.TypeName = T::AssetTypeName;
-  spec.AssignByName = [](HandleBase& h, const std::string& name) {
+AssetDescription AssetDescriptionFor() {
+  AssetDescription desc;
+  desc.TypeName = T::AssetTypeName;
+  desc.AssignByName = [](HandleBase& h, const std::string& name) {
     T* a = Assets::Find<T>(name);
     if (!a) return false;
     h.Assign(a, a->LifeOf());
     return true;
   };
-  spec.NameOf = [](const HandleBase& h) {
+  desc.NameOf = [](const HandleBase& h) {
     auto* a = static_cast<T*>(h.Raw());
     return a ? a->Name() : std::string();
   };
-  return spec;
+  return desc;
 }
 }  // namespace detail
 

@@ -15,6 +15,7 @@
 #include "engine/Handle.h"
 
 #include <memory>
+#include <string_view>
 
 namespace tb {
 
@@ -26,6 +27,7 @@ struct Collision;
 
 class Component {
  public:
+  static constexpr const char* StaticTypeName = "Component";
   Component() = default;
   virtual ~Component() = default;
   Component& operator=(const Component&) = delete;
@@ -49,6 +51,13 @@ class Component {
   virtual std::unique_ptr<Component> Clone() const = 0;
   /// Describes the public fields (see Fields.h).
   virtual void VisitFields(FieldVisitor&) {}
+  /// Components of a lower order get each callback (creation excepted) before those of a
+  /// higher one; equal orders go in creation order. A type that must run its first frame
+  /// before others (the level loader before the screens' automatic start) says so here.
+  virtual int ExecutionOrder() const { return 0; }
+  /// Calls the public method named `method` (UI buttons and content name methods this way);
+  /// false when the component has no such method.
+  virtual bool Call(std::string_view /*method*/) { return false; }
 
   virtual void OnCreate() {}
   virtual void OnFirstFrame() {}

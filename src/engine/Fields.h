@@ -44,7 +44,7 @@ using ValueRef = std::variant<bool*, int*, float*, std::string*, Vec2*, Vec3*, V
 enum class RefKind { Object, Transform, Component };
 
 /// A reference field: the handle and how to set it from a scene object.
-struct RefSpec {
+struct RefDescription {
   RefKind Kind = RefKind::Object;
   const char* TypeName = "GameObject";  ///< component type name for RefKind::Component
   /// Points `handle` at `object` (or at its component of the field's type); false when the
@@ -53,7 +53,7 @@ struct RefSpec {
 };
 
 /// An asset reference field (a material, a mesh ...), resolved by name.
-struct AssetSpec {
+struct AssetDescription {
   const char* TypeName = "Asset";
   /// Points `handle` at the asset of this type named `name`; false when there is none.
   bool (*AssignByName)(HandleBase& handle, const std::string& name) = nullptr;
@@ -87,8 +87,8 @@ class FieldVisitor {
   virtual ~FieldVisitor() = default;
   virtual void OnValue(const char* name, ValueRef value) = 0;
   virtual void OnEnum(const char* name, int& value, const std::vector<std::string>& names) = 0;
-  virtual void OnReference(const char* name, HandleBase& handle, const RefSpec& spec) = 0;
-  virtual void OnAsset(const char* name, HandleBase& handle, const AssetSpec& spec) = 0;
+  virtual void OnReference(const char* name, HandleBase& handle, const RefDescription& desc) = 0;
+  virtual void OnAsset(const char* name, HandleBase& handle, const AssetDescription& desc) = 0;
   virtual void OnList(const char* name, ListAccess& list) = 0;
   virtual void OnRecord(const char* name, RecordAccess& record) = 0;
 
@@ -110,8 +110,8 @@ class NullFieldVisitor : public FieldVisitor {
  public:
   void OnValue(const char*, ValueRef) override {}
   void OnEnum(const char*, int&, const std::vector<std::string>&) override {}
-  void OnReference(const char*, HandleBase&, const RefSpec&) override {}
-  void OnAsset(const char*, HandleBase&, const AssetSpec&) override {}
+  void OnReference(const char*, HandleBase&, const RefDescription&) override {}
+  void OnAsset(const char*, HandleBase&, const AssetDescription&) override {}
   void OnList(const char*, ListAccess&) override {}
   void OnRecord(const char*, RecordAccess&) override {}
 };
@@ -137,9 +137,9 @@ struct IsHandle<Handle<T>> : std::true_type {
 
 // Defined in GameObject.h and Asset.h, which know the target types.
 template <typename T>
-RefSpec RefSpecFor();
+RefDescription RefDescriptionFor();
 template <typename T>
-AssetSpec AssetSpecFor();
+AssetDescription AssetDescriptionFor();
 
 template <typename T>
 class VectorAccess final : public ListAccess {
@@ -173,9 +173,9 @@ void FieldVisitor::Field(const char* name, T& member) {
   } else if constexpr (detail::IsHandle<T>::value) {
     using Target = typename detail::IsHandle<T>::Target;
     if constexpr (std::is_base_of_v<Asset, Target>) {
-      OnAsset(name, member, detail::AssetSpecFor<Target>());
+      OnAsset(name, member, detail::AssetDescriptionFor<Target>());
     } else {
-      OnReference(name, member, detail::RefSpecFor<Target>());
+      OnReference(name, member, detail::RefDescriptionFor<Target>());
     }
   } else if constexpr (detail::IsVector<T>::value) {
     static_assert(!std::is_same_v<typename T::value_type, bool>, "use std::vector<int> for flags");

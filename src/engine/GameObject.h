@@ -128,27 +128,27 @@ class GameObject {
 /// Handles of components and objects: read as empty once the target is destroyed.
 namespace detail {
 template <typename T>
-RefSpec RefSpecFor() {
-  RefSpec spec;
+RefDescription RefDescriptionFor() {
+  RefDescription desc;
   if constexpr (std::is_same_v<T, GameObject>) {
-    spec.Kind = RefKind::Object;
-    spec.TypeName = "GameObject";
-    spec.AssignFrom = [](HandleBase& h, GameObject* o) {
+    desc.Kind = RefKind::Object;
+    desc.TypeName = "GameObject";
+    desc.AssignFrom = [](HandleBase& h, GameObject* o) {
       if (o) h.Assign(o, o->LifeOf()); else h.Reset();
       return true;
     };
   } else if constexpr (std::is_same_v<T, Transform>) {
-    spec.Kind = RefKind::Transform;
-    spec.TypeName = "Transform";
-    spec.AssignFrom = [](HandleBase& h, GameObject* o) {
+    desc.Kind = RefKind::Transform;
+    desc.TypeName = "Transform";
+    desc.AssignFrom = [](HandleBase& h, GameObject* o) {
       if (o) h.Assign(&o->GetTransform(), o->LifeOf()); else h.Reset();
       return true;
     };
   } else {
     static_assert(std::is_base_of_v<Component, T>, "a reference field targets an object, a transform or a component");
-    spec.Kind = RefKind::Component;
-    spec.TypeName = T::StaticTypeName;
-    spec.AssignFrom = [](HandleBase& h, GameObject* o) {
+    desc.Kind = RefKind::Component;
+    desc.TypeName = T::StaticTypeName;
+    desc.AssignFrom = [](HandleBase& h, GameObject* o) {
       if (!o) {
         h.Reset();
         return true;
@@ -159,7 +159,7 @@ RefSpec RefSpecFor() {
       return true;
     };
   }
-  return spec;
+  return desc;
 }
 }  // namespace detail
 

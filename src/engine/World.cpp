@@ -1,6 +1,7 @@
 #include "engine/World.h"
 
 #include "engine/Log.h"
+#include "engine/ReferenceRemap.h"
 
 #include <algorithm>
 #include <cassert>
@@ -11,25 +12,6 @@ namespace tb {
 namespace {
 World* g_current = nullptr;
 
-// Points references of a copied subtree at the copies (references to anything outside the
-// subtree keep their target).
-class RemapVisitor final : public NullFieldVisitor {
- public:
-  using Map = std::map<const void*, std::pair<void*, std::shared_ptr<LifeToken>>>;
-  explicit RemapVisitor(const Map& map) : _map(map) {}
-  void OnReference(const char*, HandleBase& handle, const RefSpec&) override {
-    if (!handle.Alive()) return;
-    auto it = _map.find(handle.StoredAddress());
-    if (it != _map.end()) handle.Assign(it->second.first, it->second.second);
-  }
-  void OnList(const char* name, ListAccess& list) override {
-    for (size_t i = 0; i < list.Size(); ++i) list.VisitElement(i, name, *this);
-  }
-  void OnRecord(const char*, RecordAccess& record) override { record.VisitFields(*this); }
-
- private:
-  const Map& _map;
-};
 }  // namespace
 
 // ============================================================================================
@@ -64,7 +46,7 @@ void GameObject::SetActive(bool active) {
   if (_activeSelf == active) return;
   _activeSelf = active;
   RefreshActiveInHierarchy();
-  if (_activeInHierarchy && !IsTemplate()) _world->RunCreation(*this);
+  if (_activeInHierarchy && !IsTemplate()) _world->RunCreationOrQueue(*this);
 }
 
 void GameObject::RefreshActiveInHierarchy() {
@@ -203,9 +185,22 @@ void World::CreateComponents(GameObject& object) {
     Component* c = object._components[i].get();
     if (c->_created || c->_destroying) continue;
     c->_created = true;
-    _live.push_back(c);
+    // Keep the frame list sorted by execution order, creation order within one order.
+    const int order = c->ExecutionOrder();
+    auto at = std::upper_bound(_live.begin(), _live.end(), order,
+                               [](int o, const Component* other) { return o < other->ExecutionOrder(); });
+    _live.insert(at, c);
     _pendingStart.push_back(c);
     c->OnCreate();
+  }
+}
+
+void World::RunCreationOrQueue(GameObject& root) {
+  // Inside a creation batch nothing runs until every reference is set.
+  if (_batchDepth > 0) {
+    _batchRoots.push_back(&root);
+  } else {
+    RunCreation(root);
   }
 }
 
@@ -220,8 +215,7 @@ void World::RunCreation(GameObject& root) {
 
 GameObject& World::Instantiate(const GameObject& source, Transform* parent) {
   BeginCreationBatch();
-  RemapVisitor::Map map;
-  std::vector<Component*> copies;
+  ReferenceRemap remap;
   const SceneId scene = parent ? parent->GetGameObject().Scene() : TargetScene();
 
   std::function<GameObject&(const GameObject&, Transform*)> copyTree = [&](const GameObject& src, Transform* to) -> GameObject& {
@@ -233,13 +227,10 @@ GameObject& World::Instantiate(const GameObject& source, Transform* parent) {
     dst._transform._localRotation = src._transform._localRotation;
     dst._transform._localScale = src._transform._localScale;
     dst.RefreshActiveInHierarchy();
-    map[&src] = {&dst, dst.LifeOf()};
-    map[&src._transform] = {&dst._transform, dst.LifeOf()};
+    remap.AddObject(src, dst);
     for (const auto& c : src._components) {
       if (c->_destroying) continue;
-      Component& copy = dst.Attach(c->Clone());
-      map[c.get()] = {&copy, copy.LifeOf()};
-      copies.push_back(&copy);
+      remap.AddComponent(*c, dst.Attach(c->Clone()));
     }
     for (Transform* child : src._transform._children) copyTree(child->GetGameObject(), &dst._transform);
     return dst;
@@ -252,8 +243,7 @@ GameObject& World::Instantiate(const GameObject& source, Transform* parent) {
     root._transform.SetLocalScale(source._transform.LossyScale());
   }
   root._name += "(Clone)";
-  RemapVisitor remap(map);
-  for (Component* c : copies) c->VisitFields(remap);
+  remap.Apply();
   EndCreationBatch();
   return root;
 }
@@ -325,7 +315,7 @@ void World::Reparent(GameObject& object, GameObject* parent) {
   }
   const bool wasActive = object._activeInHierarchy;
   object.RefreshActiveInHierarchy();
-  if (!wasActive && object._activeInHierarchy && !object.IsTemplate() && _batchDepth == 0) RunCreation(object);
+  if (!wasActive && object._activeInHierarchy && !object.IsTemplate()) RunCreationOrQueue(object);
 }
 
 void World::SetSiblingIndex(GameObject& object, int index) {
@@ -418,6 +408,13 @@ void World::DestroyScene(SceneId id) {
 }
 
 bool World::LoadSceneNow(const std::string& name, LoadSceneMode mode) {
+  if (_inCallbacks) {
+    // Freeing a scene while a callback phase walks its components would pull the floor out
+    // from under the walk: a load asked from game code waits for the end of the frame.
+    Log::Error("Scene {0} was asked to load in the middle of a frame; it loads at the end of the frame", name);
+    LoadScene(name, mode);
+    return false;
+  }
   SceneBuilder builder;
   if (auto it = _registeredScenes.find(name); it != _registeredScenes.end()) {
     builder = it->second;
@@ -482,11 +479,11 @@ void World::AddService(std::type_index type, std::unique_ptr<WorldService> servi
 
 template <typename Fn>
 void World::ForEachLive(Fn&& fn) {
-  // Components made during the walk are appended and skipped (they have not started);
-  // destroyed ones stay listed until the end of the frame.
-  const size_t n = _live.size();
-  for (size_t i = 0; i < n; ++i) {
-    Component* c = _live[i];
+  // Components made during the walk have not started and are skipped; destroyed ones stay
+  // listed until the end of the frame. The walk goes over a copy because a new component
+  // may be inserted before the walk's position (its execution order is lower).
+  _walk.assign(_live.begin(), _live.end());
+  for (Component* c : _walk) {
     if (c->_started && c->IsActiveAndEnabled()) fn(*c);
   }
 }
@@ -498,6 +495,8 @@ void World::RunFirstFrames() {
     progress = false;
     std::vector<Component*> batch;
     batch.swap(_pendingStart);
+    std::stable_sort(batch.begin(), batch.end(),
+                     [](const Component* a, const Component* b) { return a->ExecutionOrder() < b->ExecutionOrder(); });
     for (size_t i = 0; i < batch.size(); ++i) {
       Component* c = batch[i];
       if (c->_destroying && !c->_gameObject) continue;
@@ -541,12 +540,15 @@ void World::Frame(float deltaTime) {
   ++_clock.FrameCount;
 
   _input.BeginFrame();
+  _inCallbacks = true;
   RunFirstFrames();
   RunFixedSteps(_clock.DeltaTime);
   ForEachLive([](Component& c) { c.OnUpdate(); });
   for (auto& s : _services) s->OnAfterUpdate(_clock.DeltaTime);
   ForEachLive([](Component& c) { c.OnLateUpdate(); });
   for (auto& s : _services) s->OnDraw();
+
+  _inCallbacks = false;
 
   // End of frame: destructions, then a requested scene load.
   for (auto it = _delayedDestroys.begin(); it != _delayedDestroys.end();) {

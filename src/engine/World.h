@@ -108,7 +108,8 @@ class World {
   /// Asks for a scene load at the end of this frame. Single replaces every loaded scene but
   /// the objects kept across loads; additive adds the scene beside them.
   void LoadScene(const std::string& name, LoadSceneMode mode = LoadSceneMode::Single);
-  /// Loads a scene at once (start-up and tests): as at the end of a frame.
+  /// Loads a scene at once (start-up and tests), as at the end of a frame. Asked from inside
+  /// a frame's callbacks it waits for the end of the frame instead (and returns false).
   bool LoadSceneNow(const std::string& name, LoadSceneMode mode = LoadSceneMode::Single);
   bool IsSceneLoaded(std::string_view name) const;
   /// The active scene: the one loaded last in single mode. Null before any load.
@@ -170,6 +171,7 @@ class World {
   void SetSceneRecursive(GameObject& object, SceneId scene);
   void OnComponentAttached(Component& component);
   void RunCreation(GameObject& root);
+  void RunCreationOrQueue(GameObject& root);
   void CreateComponents(GameObject& object);
   void RunFirstFrames();
   void RunFixedSteps(float scaledDelta);
@@ -197,7 +199,8 @@ class World {
   };
   std::vector<PendingLoad> _pendingLoads;
 
-  std::vector<Component*> _live;          // created components, in creation order
+  std::vector<Component*> _live;          // created components, by execution order then creation
+  std::vector<Component*> _walk;          // the copy of _live a callback phase walks
   std::vector<Component*> _pendingStart;  // created, first frame not yet run
   std::vector<GameObject*> _destroyObjects;
   std::vector<Component*> _destroyComponents;
@@ -218,6 +221,7 @@ class World {
   InputState _input;
   ScreenState _screen;
   bool _quitRequested = false;
+  bool _inCallbacks = false;
   World* _previousCurrent = nullptr;
 };
 

@@ -1,0 +1,160 @@
+#include "app/AppOptions.h"
+
+#include "game/flow/GameSetup.h"
+
+#include <fmt/format.h>
+
+#include <charconv>
+#include <cmath>
+#include <functional>
+
+namespace tb {
+
+namespace {
+
+// Each parser returns an error text ("" when the value is good).
+using Apply = std::function<std::string(AppOptions&, const std::string& value)>;
+
+struct Flag {
+  const char* Name;
+  const char* Value;  ///< name of its value in the help; null for a switch
+  const char* Help;
+  Apply Set;
+};
+
+std::string ParseNumber(const std::string& text, double& out, double min, double max) {
+  double v = 0.0;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
+  if (ec != std::errc() || end != text.data() + text.size() || !std::isfinite(v)) return "is not a number";
+  if (v < min || v > max) return fmt::format("must be between {0} and {1}", min, max);
+  out = v;
+  return "";
+}
+
+std::string ParseInt(const std::string& text, int& out, int min, int max) {
+  int v = 0;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
+  if (ec != std::errc() || end != text.data() + text.size()) return "is not a whole number";
+  if (v < min || v > max) return fmt::format("must be between {0} and {1}", min, max);
+  out = v;
+  return "";
+}
+
+// "W x H" as "540x1170".
+std::string ParseSize(const std::string& text, int& w, int& h) {
+  const size_t x = text.find('x');
+  if (x == std::string::npos) return "must be WIDTHxHEIGHT, for example 540x1170";
+  if (!ParseInt(text.substr(0, x), w, 16, 16384).empty() || !ParseInt(text.substr(x + 1), h, 16, 16384).empty()) {
+    return "must be WIDTHxHEIGHT with each between 16 and 16384";
+  }
+  return "";
+}
+
+std::string ParseRect(const std::string& text, Rect& r) {
+  const char* form = "must be X,Y,WIDTH,HEIGHT in pixels from the bottom-left corner";
+  std::vector<std::string> parts;
+  for (size_t at = 0;;) {
+    const size_t comma = text.find(',', at);
+    parts.push_back(text.substr(at, comma == std::string::npos ? std::string::npos : comma - at));
+    if (comma == std::string::npos) break;
+    at = comma + 1;
+  }
+  if (parts.size() != 4) return form;
+  double v[4];
+  for (size_t i = 0; i < 4; ++i) {
+    if (!ParseNumber(parts[i], v[i], 0.0, 16384.0).empty()) return form;
+  }
+  r = {static_cast<float>(v[0]), static_cast<float>(v[1]), static_cast<float>(v[2]), static_cast<float>(v[3])};
+  return "";
+}
+
+const std::vector<Flag>& Flags() {
+  static const std::vector<Flag> flags = {
+      {"--help", nullptr, "show this help and exit", [](AppOptions& o, const std::string&) { o.Help = true; return std::string(); }},
+      {"--headless", nullptr, "run without a window or GPU (nothing is drawn)",
+       [](AppOptions& o, const std::string&) { o.Headless = true; return std::string(); }},
+      {"--screenshot", "FILE.png", "draw off screen and write the picture to FILE.png, then exit",
+       [](AppOptions& o, const std::string& v) { o.Screenshot = v; return v.empty() ? std::string("needs a file name") : std::string(); }},
+      {"--at", "SECONDS", "take the --screenshot after SECONDS of play (default 1)",
+       [](AppOptions& o, const std::string& v) { double s = 0; auto e = ParseNumber(v, s, 0.0, 3600.0); if (e.empty()) o.At = s; return e; }},
+      {"--scene", "NAME", "start with the scene NAME (for example demo)",
+       [](AppOptions& o, const std::string& v) { o.Scene = v; return v.empty() ? std::string("needs a scene name") : std::string(); }},
+      {"--seconds", "SECONDS", "stop after SECONDS of game time (headless: as fast as the machine allows)",
+       [](AppOptions& o, const std::string& v) { std::string e; o.Seconds = ParseSecondsValue(v, e).value_or(0.0); return e; }},
+      {"--size", "WxH", "screen size in pixels (default 540x1170, a phone in portrait)",
+       [](AppOptions& o, const std::string& v) { return ParseSize(v, o.Width, o.Height); }},
+      {"--safe-area", "X,Y,W,H", "the screen's safe area in pixels from the bottom-left corner",
+       [](AppOptions& o, const std::string& v) { Rect r; auto e = ParseRect(v, r); if (e.empty()) o.SafeArea = r; return e; }},
+      {"--quality", "N", "graphics quality level (0 is the lowest)",
+       [](AppOptions& o, const std::string& v) { int q = 0; auto e = ParseInt(v, q, 0, 16); if (e.empty()) o.Quality = q; return e; }},
+      {"--level", "N", "start at saved level N (0 is the first level)",
+       [](AppOptions& o, const std::string& v) { std::string e; o.Level = ParseLevelValue(v, e); return e; }},
+      {"--data-dir", "DIR", "keep saves, settings and reports in DIR (default $XDG_DATA_HOME/tubular)",
+       [](AppOptions& o, const std::string& v) { o.DataDir = v; return v.empty() ? std::string("needs a folder") : std::string(); }},
+      {"--reset-progress", nullptr, "forget the saved level and creature damage before playing",
+       [](AppOptions& o, const std::string&) { o.ResetProgress = true; return std::string(); }},
+      {"--list-levels", nullptr, "print the level templates in playing order (index, name, mode) and exit",
+       [](AppOptions& o, const std::string&) { o.ListLevels = true; return std::string(); }},
+  };
+  return flags;
+}
+
+}  // namespace
+
+AppOptionsResult ParseAppOptions(const std::vector<std::string>& args) {
+  AppOptionsResult result;
+  AppOptions& o = result.Options;
+  for (size_t i = 0; i < args.size(); ++i) {
+    std::string name = args[i], value;
+    bool hasValue = false;
+    if (const size_t eq = name.find('='); name.rfind("--", 0) == 0 && eq != std::string::npos) {
+      value = name.substr(eq + 1);
+      name = name.substr(0, eq);
+      hasValue = true;
+    }
+    const Flag* flag = nullptr;
+    for (const Flag& f : Flags()) {
+      if (name == f.Name) flag = &f;
+    }
+    if (!flag) {
+      result.Error = name.rfind("-", 0) == 0 ? fmt::format("unknown flag {0}", name) : fmt::format("unexpected argument {0}", name);
+      return result;
+    }
+    if (flag->Value && !hasValue) {
+      if (i + 1 >= args.size()) {
+        result.Error = fmt::format("{0} needs a value ({1})", flag->Name, flag->Value);
+        return result;
+      }
+      value = args[++i];
+    } else if (!flag->Value && hasValue) {
+      result.Error = fmt::format("{0} takes no value", flag->Name);
+      return result;
+    }
+    if (std::string e = flag->Set(o, value); !e.empty()) {
+      // The game's own checks name the flag themselves.
+      result.Error = e.rfind("--", 0) == 0 ? e : fmt::format("{0} {1}: {2}", flag->Name, value, e);
+      return result;
+    }
+  }
+  if (o.Help) return result;
+  if (o.Headless && !o.Screenshot.empty()) {
+    result.Error = "--headless draws nothing, so it cannot take a --screenshot";
+  } else if (o.At && o.Screenshot.empty()) {
+    result.Error = "--at needs --screenshot";
+  } else if (o.SafeArea && (o.SafeArea->X + o.SafeArea->Width > static_cast<float>(o.Width) + 0.5f ||
+                            o.SafeArea->Y + o.SafeArea->Height > static_cast<float>(o.Height) + 0.5f)) {
+    result.Error = fmt::format("--safe-area must lie inside the {0}x{1} screen", o.Width, o.Height);
+  }
+  return result;
+}
+
+std::string AppOptionsHelp(const std::string& program) {
+  std::string text = fmt::format("Usage: {0} [flags]\n\nTubular: ride the tube with one finger.\n\nFlags:\n", program);
+  for (const Flag& f : Flags()) {
+    const std::string left = f.Value ? fmt::format("{0} {1}", f.Name, f.Value) : std::string(f.Name);
+    text += fmt::format("  {0:<24} {1}\n", left, f.Help);
+  }
+  return text;
+}
+
+}  // namespace tb

@@ -1,0 +1,48 @@
+#pragma once
+// The command line of the game. Every flag is one row of the table in AppOptions.cpp (its
+// name, its value's name, its help text and how it sets AppOptions), so adding a flag is one
+// line there and one field here.
+
+#include "engine/Input.h"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tb {
+
+struct AppOptions {
+  bool Help = false;
+  bool Headless = false;
+  std::string Screenshot;            ///< PNG to write; empty: no picture
+  std::optional<double> At;          ///< seconds of play before the picture
+  std::string Scene;                 ///< scene to start with; empty: the game's first scene
+  double Seconds = 0.0;              ///< stop after this much game time (0: play until quit)
+  int Width = 540;                   ///< screen (window) size in pixels
+  int Height = 1170;
+  std::optional<Rect> SafeArea;
+  std::optional<int> Quality;
+  std::optional<int> Level;          ///< play from this saved level (0 is the first)
+  std::string DataDir;               ///< where saves live; empty: the default folder
+  bool ResetProgress = false;        ///< forget progress and creature damage first
+  bool ListLevels = false;           ///< print the level templates in playing order and exit
+};
+
+/// The outcome of reading the command line: the options, or the message for a bad one.
+struct AppOptionsResult {
+  AppOptions Options;
+  std::string Error;  ///< empty when the line was good
+  bool Ok() const { return Error.empty(); }
+};
+
+/// Reads `args` (without the program name). Flags take their value as the next word or after
+/// '='. Unknown flags, missing or malformed values and contradicting flags give an error.
+AppOptionsResult ParseAppOptions(const std::vector<std::string>& args);
+
+/// The help text listing every flag.
+std::string AppOptionsHelp(const std::string& program);
+
+/// The exit code for a bad command line.
+inline constexpr int kBadFlagsExitCode = 2;
+
+}  // namespace tb

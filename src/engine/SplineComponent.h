@@ -1,0 +1,72 @@
+#pragma once
+// A spline placed in the scene: control points in the object's own space, evaluated and
+// projected in world space. Tracks, rails and the riders' paths are SplineComponents; level
+// authors place pieces on them by percent and angle.
+
+#include "engine/Component.h"
+#include "engine/Spline.h"
+
+#include <nlohmann/json_fwd.hpp>
+
+#include <string>
+#include <vector>
+
+namespace tb {
+
+class SplineComponent : public Component {
+ public:
+  TB_COMPONENT(SplineComponent)
+
+  /// A control point as content writes it (local space of the object).
+  struct ControlPoint {
+    Vec3 Position{0.0f};
+    Vec3 Up{0.0f, 1.0f, 0.0f};
+    float Roll = 0.0f;
+    void VisitFields(FieldVisitor& v) {
+      v.Field("Position", Position);
+      v.Field("Up", Up);
+      v.Field("Roll", Roll);
+    }
+  };
+
+  std::vector<ControlPoint> Points;
+  SplineType Type = SplineType::CatmullRom;
+  bool Closed = false;
+
+  void VisitFields(FieldVisitor& v) override;
+
+  /// Replaces the control points (local space).
+  void SetPoints(std::vector<ControlPoint> points);
+  /// The curve in the object's own space (rebuilt when the points changed).
+  const Spline& LocalSpline() const;
+
+  /// World position and frame at `percent`.
+  SplineSample Evaluate(float percent) const;
+  Vec3 EvaluatePosition(float percent) const;
+  /// Nearest point to the world point `point` among percents [from, to].
+  SplineSample Project(Vec3 point, float from = 0.0f, float to = 1.0f) const;
+  /// Length in world units (the object's uniform scale applied).
+  float Length() const;
+  /// Percent reached after moving `distance` world units from `fromPercent`.
+  float Travel(float fromPercent, float distance) const;
+  /// World pose of a piece placed at `percent`, turned `angle` degrees around the spline
+  /// (0: below the centre line, on the tube's floor, turning like a rider's rotator) and
+  /// `offset` units away from the centre line. The pose's up points back at the centre line.
+  struct Placement {
+    Vec3 Position{0.0f};
+    Quat Rotation = IdentityQuat();
+  };
+  Placement PlaceAt(float percent, float angle, float offset) const;
+
+ private:
+  SplineSample ToWorld(const SplineSample& local) const;
+  float Scale() const;
+  mutable Spline _spline;
+  mutable bool _dirty = true;
+};
+
+/// Content's "onSpline" placement: puts `target` at {"percent", "angle", "offset"} of the
+/// SplineComponent on `splineObject`; false with `error` set when that object has none.
+bool PlaceOnSpline(GameObject& target, GameObject& splineObject, const nlohmann::json& placement, std::string& error);
+
+}  // namespace tb

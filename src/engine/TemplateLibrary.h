@@ -1,0 +1,72 @@
+#pragma once
+// The World's templates: pieces, characters and levels read from template files and kept as
+// template object trees (they never run; the game instantiates copies). Content refers to a
+// template by name, as {"template": "Name"} in a reference field or {"instance": "Name"} to
+// place a copy.
+//
+// The files given to one Load call form a set whose templates may use each other in any
+// order: every template's root object is made first, then each template is built, building
+// the templates it instances on the way (a template that ends up instancing itself is a cycle
+// and is reported). A later Load call may use the templates of earlier ones.
+
+#include "engine/ContentError.h"
+#include "engine/ContentJson.h"
+#include "engine/GameObject.h"
+#include "engine/WorldService.h"
+
+#include <filesystem>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tb {
+
+class World;
+
+class TemplateLibrary : public WorldService {
+ public:
+  /// A template file's text and the name messages give it.
+  struct Source {
+    std::string FileName;
+    std::string Text;
+  };
+
+  explicit TemplateLibrary(World& world) : _world(world) {}
+
+  /// Loads every .json file under the folders (any depth; a missing folder is skipped) as one
+  /// set. Returns the problems found, each naming its file relative to `contentDir`.
+  std::vector<ContentError> LoadDirectories(const std::vector<std::filesystem::path>& dirs,
+                                            const std::filesystem::path& contentDir);
+  /// Loads the files as one set.
+  std::vector<ContentError> LoadFiles(const std::vector<std::filesystem::path>& files, const std::filesystem::path& contentDir);
+  /// Loads texts as one set (tools and tests).
+  std::vector<ContentError> LoadSources(const std::vector<Source>& sources);
+
+  /// The root of the template named `name`, or null.
+  GameObject* Find(std::string_view name) const;
+  /// Every template name, sorted.
+  std::vector<std::string> Names() const;
+
+  /// For the file loader: the root of template `name`, built first when it is still waiting.
+  /// Null when there is no such template, or (with `cycle` set to "A -> B -> A") when the
+  /// template is being built further up, so that using it would instance it inside itself.
+  GameObject* Require(std::string_view name, std::string& cycle);
+
+ private:
+  enum class State { Waiting, Building, Built };
+  struct Entry {
+    std::string FileName;
+    Json Root;  // the root's description, kept until built
+    Handle<GameObject> Object;
+    State Progress = State::Waiting;
+  };
+  void Build(const std::string& name, Entry& entry);
+
+  World& _world;
+  std::map<std::string, Entry, std::less<>> _entries;
+  std::vector<std::string> _building;            // names being built, outermost first
+  std::vector<ContentError>* _errors = nullptr;  // the current Load call's list
+};
+
+}  // namespace tb

@@ -1,0 +1,47 @@
+#pragma once
+// The game's events: small value records sent on the shared bus. An event type is its record
+// type alone, so Start and Completed are different events although both hold one Level.
+// Level is always the saved CurrentLevel (0 for the first level) read just before sending.
+
+#include "engine/Handle.h"
+
+#include <cstdint>
+
+namespace tb {
+
+class LevelComponent;
+
+namespace GameEvents {
+
+/// Play begins (the start button or the automatic start).
+struct Start {
+  int32_t Level = 0;
+};
+/// The run failed.
+struct Failed {
+  int32_t Level = 0;
+};
+/// The level was won.
+struct Completed {
+  int32_t Level = 0;
+};
+/// The player asked to play the level again.
+struct Restart {
+  int32_t Level = 0;
+};
+/// The player asked to go on to the next level.
+struct Continue {};
+/// The level is in the scene; LevelComponent is its root's marker (may be empty).
+struct LevelLoaded {
+  int32_t Level = 0;
+  Handle<::tb::LevelComponent> LevelComponent;
+};
+/// The voxel target's health: its start, before the change and after it.
+struct HealthChanged {
+  int32_t MaxHealth = 0;
+  int32_t PrevHealth = 0;
+  int32_t Health = 0;
+};
+
+}  // namespace GameEvents
+}  // namespace tb

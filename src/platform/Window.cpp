@@ -1,0 +1,102 @@
+#include "platform/Window.h"
+
+#include "engine/Log.h"
+#include "render/DriverLeakGuard.h"
+#include "render/Gl.h"
+
+#include <SDL2/SDL.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+namespace tb {
+
+namespace {
+void* GetProc(const char* name) { return SDL_GL_GetProcAddress(name); }
+}  // namespace
+
+void EnsureRuntimeDir() {
+  const char* current = std::getenv("XDG_RUNTIME_DIR");
+  if (current && *current) return;
+  // The folder made here goes when the process ends.
+  struct MadeFolder {
+    std::string Path;
+    ~MadeFolder() {
+      std::error_code ignored;
+      if (!Path.empty()) std::filesystem::remove_all(Path, ignored);
+    }
+  };
+  static MadeFolder made;
+  std::error_code ec;
+  std::string pattern = (std::filesystem::temp_directory_path(ec) / "tubular-runtime-XXXXXX").string();
+  if (ec) pattern = "/tmp/tubular-runtime-XXXXXX";
+  if (mkdtemp(pattern.data())) {
+    made.Path = pattern;
+    setenv("XDG_RUNTIME_DIR", pattern.c_str(), 1);
+  }
+}
+
+std::unique_ptr<Window> Window::Open(const WindowConfig& config) {
+  EnsureRuntimeDir();
+  const DriverLeakGuard guard;
+  if (config.Offscreen) {
+    // Must be chosen before SDL starts its video.
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
+  }
+  // Touches come as finger events; SDL's mouse copies of them would press twice.
+  SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
+  SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
+  SDL_SetHint(SDL_HINT_ANDROID_TRAP_BACK_BUTTON, "1");
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    Log::Error("Cannot start the video system{0}: {1}", config.Offscreen ? " (offscreen driver)" : "", SDL_GetError());
+    return nullptr;
+  }
+  auto w = std::make_unique<Window>(Passkey{});
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+  SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+  SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+  const Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | (config.Offscreen ? 0u : static_cast<Uint32>(SDL_WINDOW_SHOWN));
+  w->_window = SDL_CreateWindow(config.Title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, config.Width, config.Height, flags);
+  if (!w->_window) {
+    Log::Error("Cannot open a {0}x{1} window: {2}", config.Width, config.Height, SDL_GetError());
+    return nullptr;
+  }
+  w->_context = SDL_GL_CreateContext(w->_window);
+  if (!w->_context) {
+    Log::Error("Cannot make an OpenGL 3.3 core context: {0}", SDL_GetError());
+    return nullptr;
+  }
+  SDL_GL_MakeCurrent(w->_window, w->_context);
+  if (!gl::Load(&GetProc)) return nullptr;
+  return w;
+}
+
+Window::~Window() {
+  const DriverLeakGuard guard;
+  // The context frees its objects with it; nothing may call into it afterwards.
+  gl::Unload();
+  if (_context) SDL_GL_DeleteContext(_context);
+  if (_window) SDL_DestroyWindow(_window);
+  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+void Window::Swap() { SDL_GL_SwapWindow(_window); }
+
+void Window::SetVsync(bool on) { SDL_GL_SetSwapInterval(on ? 1 : 0); }
+
+void Window::DrawableSize(int& width, int& height) const { SDL_GL_GetDrawableSize(_window, &width, &height); }
+
+void Window::WindowSize(int& width, int& height) const { SDL_GetWindowSize(_window, &width, &height); }
+
+std::string Window::Description() const {
+  const auto text = [](GLenum name) {
+    const GLubyte* s = gl::GetString(name);
+    return s ? std::string(reinterpret_cast<const char*>(s)) : std::string("?");
+  };
+  return "OpenGL " + text(GL_VERSION) + " on " + text(GL_RENDERER);
+}
+
+}  // namespace tb

@@ -1,0 +1,54 @@
+#pragma once
+// The game's SDL window with its OpenGL 3.3 core context: on screen, or off screen through
+// SDL's "offscreen" video driver (EGL and Mesa, no display server) for screenshots and tests.
+
+#include <SDL2/SDL_video.h>
+
+#include <memory>
+#include <string>
+
+namespace tb {
+
+struct WindowConfig {
+  std::string Title = "Tubular";
+  int Width = 540;   ///< in the display's units
+  int Height = 1170;
+  bool Offscreen = false;
+};
+
+class Window {
+ public:
+  /// Starts SDL's video, opens the window and makes its GL context current with GL loaded.
+  /// Null and one error line saying what failed when it cannot.
+  static std::unique_ptr<Window> Open(const WindowConfig& config);
+  ~Window();
+  Window(const Window&) = delete;
+  Window& operator=(const Window&) = delete;
+
+  /// Shows the frame drawn since the last swap.
+  void Swap();
+  /// Waits for the display's refresh on swap (true) or not.
+  void SetVsync(bool on);
+  /// Size of the drawable surface in pixels.
+  void DrawableSize(int& width, int& height) const;
+  /// Size of the window in SDL's mouse units.
+  void WindowSize(int& width, int& height) const;
+  /// "OpenGL 4.5 (Core Profile) Mesa ... on llvmpipe ...".
+  std::string Description() const;
+
+ private:
+  struct Passkey {};
+
+ public:
+  explicit Window(Passkey) {}
+
+ private:
+  SDL_Window* _window = nullptr;
+  SDL_GLContext _context = nullptr;
+};
+
+/// Makes sure SDL has a private runtime folder (XDG_RUNTIME_DIR) so it does not complain;
+/// the folder is made once per process under the system's temporary folder when none is set.
+void EnsureRuntimeDir();
+
+}  // namespace tb

@@ -1,0 +1,70 @@
+// The app's command line is built into the game's executable, not a library; its one source
+// is compiled into this test as well.
+#include "app/AppOptions.h"
+
+#include <gtest/gtest.h>
+
+namespace tb {
+namespace {
+
+TEST(AppOptionsTest, GoodLinesSetTheirOptions) {
+  const AppOptionsResult r = ParseAppOptions({"--scene", "demo", "--screenshot=/tmp/a.png", "--at", "2.5", "--size", "720x1560",
+                                              "--safe-area", "0,60,720,1440", "--quality=0", "--seconds", "3"});
+  ASSERT_TRUE(r.Ok()) << r.Error;
+  const AppOptions& o = r.Options;
+  EXPECT_EQ(o.Scene, "demo");
+  EXPECT_EQ(o.Screenshot, "/tmp/a.png");
+  EXPECT_EQ(o.At, 2.5);
+  EXPECT_EQ(o.Width, 720);
+  EXPECT_EQ(o.Height, 1560);
+  ASSERT_TRUE(o.SafeArea.has_value());
+  EXPECT_EQ(*o.SafeArea, (Rect{0, 60, 720, 1440}));
+  EXPECT_EQ(o.Quality, 0);
+  EXPECT_EQ(o.Seconds, 3.0);
+  EXPECT_FALSE(o.Headless);
+
+  const AppOptionsResult d = ParseAppOptions({});
+  ASSERT_TRUE(d.Ok());
+  EXPECT_EQ(d.Options.Width, 540);
+  EXPECT_EQ(d.Options.Height, 1170);
+  EXPECT_TRUE(ParseAppOptions({"--headless", "--seconds", "1"}).Ok());
+}
+
+TEST(AppOptionsTest, BadLinesSayWhatIsWrong) {
+  struct Case {
+    std::vector<std::string> Args;
+    std::string Error;
+  };
+  const std::vector<Case> cases = {
+      {{"--fly"}, "unknown flag --fly"},
+      {{"level1"}, "unexpected argument level1"},
+      {{"--scene"}, "--scene needs a value (NAME)"},
+      {{"--at", "soon", "--screenshot", "a.png"}, "--at soon: is not a number"},
+      {{"--at", "-1", "--screenshot", "a.png"}, "--at -1: must be between 0 and 3600"},
+      {{"--at", "1"}, "--at needs --screenshot"},
+      {{"--headless", "--screenshot", "a.png"}, "--headless draws nothing, so it cannot take a --screenshot"},
+      {{"--size", "540"}, "--size 540: must be WIDTHxHEIGHT, for example 540x1170"},
+      {{"--size", "2x2"}, "--size 2x2: must be WIDTHxHEIGHT with each between 16 and 16384"},
+      {{"--safe-area", "0,0,10"}, "--safe-area 0,0,10: must be X,Y,WIDTH,HEIGHT in pixels from the bottom-left corner"},
+      {{"--safe-area", "0,0,600,100"}, "--safe-area must lie inside the 540x1170 screen"},
+      {{"--quality", "1.5"}, "--quality 1.5: is not a whole number"},
+      {{"--headless=yes"}, "--headless takes no value"},
+      {{"--screenshot="}, "--screenshot : needs a file name"},
+  };
+  for (const Case& c : cases) {
+    const AppOptionsResult r = ParseAppOptions(c.Args);
+    EXPECT_EQ(r.Error, c.Error) << c.Args.front();
+  }
+}
+
+TEST(AppOptionsTest, HelpListsEveryFlag) {
+  EXPECT_TRUE(ParseAppOptions({"--help", "--at", "1"}).Options.Help) << "help wins over what else is asked";
+  const std::string help = AppOptionsHelp("tubular");
+  for (const char* flag : {"--help", "--headless", "--screenshot FILE.png", "--at SECONDS", "--scene NAME", "--seconds SECONDS",
+                           "--size WxH", "--safe-area X,Y,W,H", "--quality N"}) {
+    EXPECT_NE(help.find(flag), std::string::npos) << flag;
+  }
+}
+
+}  // namespace
+}  // namespace tb
