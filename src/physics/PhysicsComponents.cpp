@@ -1,11 +1,11 @@
 #include "physics/PhysicsComponents.h"
 
+#include "engine/ComponentRegistry.h"
+
 namespace tb {
 
 void RegisterPhysicsComponents() {
-  // The engine's component registry is not in this tree yet; once it is, each type goes in
-  // with `ComponentRegistry::Register<T>()` from this one walk.
-  ForEachPhysicsComponentType([]<typename T>() {});
+  ForEachPhysicsComponentType([]<typename T>() { ComponentRegistry::Register<T>(); });
 }
 
 }  // namespace tb
