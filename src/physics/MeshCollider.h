@@ -1,8 +1,9 @@
 #pragma once
 // A mesh collider: the triangles of a mesh asset, or their convex hull when `Convex` is set.
-// Triangle meshes collide one-sided, with the front faces (counter-clockwise, as drawn) and
-// suit static scenery and kinematic bodies; a simulated body always collides with the hull.
-// Ray casts against a triangle mesh report the texture coordinate at the hit.
+// Triangle meshes suit static scenery and kinematic bodies; a simulated body always collides
+// with the hull. Ray casts meet a triangle mesh's front faces only (counter-clockwise seen
+// from outside, as drawn) and report the texture coordinate at the hit. A mirrored (negative)
+// scale counts as its size.
 
 #include "physics/Collider.h"
 
