@@ -1,5 +1,6 @@
 #include "engine/ComponentRegistry.h"
 
+#include "engine/Animator.h"
 #include "engine/SceneFile.h"
 #include "engine/SplineComponent.h"
 
@@ -45,6 +46,7 @@ std::vector<std::string> ComponentRegistry::Names() {
 void RegisterEngineComponents() {
   ComponentRegistry::Register<Camera>();
   ComponentRegistry::Register<SplineComponent>();
+  ComponentRegistry::Register<Animator>();
   SceneFile::SetPlacementResolver(PlaceOnSpline);
 }
 

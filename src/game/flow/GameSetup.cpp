@@ -32,6 +32,7 @@
 #include "game/flow/UiArt.h"
 #include "game/flow/UpdateScale.h"
 #include "game/flow/rotatePlatform1.h"
+#include "game/skate/SkateSetup.h"
 
 #include <fmt/format.h>
 
@@ -105,6 +106,7 @@ void RegisterGameComponents() {
   ComponentRegistry::Register<FrameRateHandler>();
   ComponentRegistry::Register<AndroidQualitySettings>();
   ComponentRegistry::Register<StartupHandler>();
+  RegisterSkateComponents();
 }
 
 void RegisterGameAssets() { RegisterGameUiArt(); }

@@ -1,0 +1,5 @@
+// PLACEHOLDER: replaced by the implementation
+#include "game/skate/LimitsTriggerComponent.h"
+namespace tb {
+void LimitsTriggerComponent::VisitFields(FieldVisitor&) {}
+}  // namespace tb
