@@ -40,6 +40,14 @@ std::string ParseInt(const std::string& text, int& out, int min, int max) {
   return "";
 }
 
+std::string ParseSeed(const std::string& text, uint32_t& out) {
+  uint32_t v = 0;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
+  if (text.empty() || ec != std::errc() || end != text.data() + text.size()) return "must be a whole number from 0 to 4294967295";
+  out = v;
+  return "";
+}
+
 // "W x H" as "540x1170".
 std::string ParseSize(const std::string& text, int& w, int& h) {
   const size_t x = text.find('x');
@@ -95,6 +103,14 @@ const std::vector<Flag>& Flags() {
        [](AppOptions& o, const std::string&) { o.ResetProgress = true; return std::string(); }},
       {"--list-levels", nullptr, "print the level templates in playing order (index, name, mode) and exit",
        [](AppOptions& o, const std::string&) { o.ListLevels = true; return std::string(); }},
+      {"--bot", nullptr, "the autopilot plays (with --headless: one level to its end, then a summary line)",
+       [](AppOptions& o, const std::string&) { o.Bot = true; return std::string(); }},
+      {"--no-input", nullptr, "with --headless: play one level to its end without touching the screen",
+       [](AppOptions& o, const std::string&) { o.NoInput = true; return std::string(); }},
+      {"--timeout", "SECONDS", "a headless level run ends as a time-out after SECONDS of game time (default 300)",
+       [](AppOptions& o, const std::string& v) { double t = 0; auto e = ParseNumber(v, t, 1.0, 86400.0); if (e.empty()) o.Timeout = t; return e; }},
+      {"--seed", "N", "seed of the game's random numbers in a headless level run (default 1)",
+       [](AppOptions& o, const std::string& v) { uint32_t n = 0; auto e = ParseSeed(v, n); if (e.empty()) o.Seed = n; return e; }},
   };
   return flags;
 }
@@ -144,6 +160,16 @@ AppOptionsResult ParseAppOptions(const std::vector<std::string>& args) {
   } else if (o.SafeArea && (o.SafeArea->X + o.SafeArea->Width > static_cast<float>(o.Width) + 0.5f ||
                             o.SafeArea->Y + o.SafeArea->Height > static_cast<float>(o.Height) + 0.5f)) {
     result.Error = fmt::format("--safe-area must lie inside the {0}x{1} screen", o.Width, o.Height);
+  } else if (o.Bot && o.NoInput) {
+    result.Error = "--bot and --no-input contradict each other: choose one";
+  } else if (o.NoInput && !o.Headless) {
+    result.Error = "--no-input needs --headless (in a window the finger is yours)";
+  } else if (o.Timeout && !o.LevelRun()) {
+    result.Error = "--timeout needs --headless with --bot or --no-input";
+  } else if (o.Seed && !o.LevelRun()) {
+    result.Error = "--seed needs --headless with --bot or --no-input";
+  } else if (o.LevelRun() && (!o.Scene.empty() || o.ListLevels)) {
+    result.Error = "a headless level run plays the game's own scenes: leave out --scene and --list-levels";
   }
   return result;
 }

@@ -5,6 +5,7 @@
 
 #include "engine/Input.h"
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -26,6 +27,16 @@ struct AppOptions {
   std::string DataDir;               ///< where saves live; empty: the default folder
   bool ResetProgress = false;        ///< forget progress and creature damage first
   bool ListLevels = false;           ///< print the level templates in playing order and exit
+  bool Bot = false;                  ///< the autopilot drives the finger
+  bool NoInput = false;              ///< headless play with no finger at all
+  std::optional<double> Timeout;     ///< a headless level run that lasts this long ends as a time-out
+  std::optional<uint32_t> Seed;      ///< the game's random numbers in a headless level run
+
+  static constexpr double kDefaultTimeout = 300.0;  ///< five simulated minutes
+  static constexpr uint32_t kDefaultSeed = 1;
+
+  /// Headless with the bot or with no input: one level is played to its end and summed up.
+  bool LevelRun() const { return Headless && (Bot || NoInput); }
 };
 
 /// The outcome of reading the command line: the options, or the message for a bad one.

@@ -3,6 +3,8 @@
 
 #include "app/AppOptions.h"
 #include "app/DemoRide.h"
+#include "app/HeadlessLevelRun.h"
+#include "bot/Bot.h"
 #include "engine/ComponentRegistry.h"
 #include "engine/ContentPaths.h"
 #include "engine/DataDir.h"
@@ -17,6 +19,7 @@
 #include "render/RenderAssets.h"
 #include "render/RenderComponents.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -73,15 +76,41 @@ int main(int argc, char** argv) {
   }
   Prefs::Use(PrefsStore::OpenFile(dataDir.Path / "prefs.json"));
 
-  World world;
-  SceneFile::InstallSceneSource(world);
-
   GameOptions game;
   game.Level = options.Level;
   game.DataDir = options.DataDir;
   game.ResetProgress = options.ResetProgress;
   if (options.Seconds > 0.0) game.Seconds = options.Seconds;
   if (!ApplyGameOptions(game, dataDir.Path)) return 1;
+
+  const std::string scene = options.Scene.empty() ? kFirstScene : options.Scene;
+  if (options.LevelRun()) {
+    // The summary is the last line on stdout: printed once the World, and all it logs, is gone.
+    HeadlessLevelRun::Summary summary;
+    {
+      World world;
+      SceneFile::InstallSceneSource(world);
+      HeadlessLevelRun::Config run;
+      run.Bot = options.Bot;
+      run.Timeout = options.Timeout.value_or(AppOptions::kDefaultTimeout);
+      if (options.Seconds > 0.0) run.Timeout = std::min(run.Timeout, options.Seconds);
+      run.Seed = options.Seed.value_or(AppOptions::kDefaultSeed);
+      run.Width = options.Width;
+      run.Height = options.Height;
+      run.SafeArea = options.SafeArea;
+      run.FirstScene = scene;
+      summary = HeadlessLevelRun::Run(world, run);
+    }
+    if (!summary.Started) return 1;
+    std::fflush(stderr);
+    std::puts(summary.JsonLine().c_str());
+    std::fflush(stdout);
+    return 0;
+  }
+
+  World world;
+  SceneFile::InstallSceneSource(world);
+  if (options.Bot) world.Service<Bot>();
 
   RunConfig config;
   config.Mode = !options.Screenshot.empty() ? RunMode::Screenshot : options.Headless ? RunMode::Headless : RunMode::Window;
@@ -93,6 +122,5 @@ int main(int argc, char** argv) {
   config.ScreenshotAt = options.At.value_or(1.0);
   config.QualityLevel = options.Quality;
 
-  const std::string scene = options.Scene.empty() ? kFirstScene : options.Scene;
   return AppRunner::Run(world, config, [&](World& w) { return w.LoadSceneNow(scene); });
 }

@@ -1,0 +1,88 @@
+#include "app/HeadlessLevelRun.h"
+
+#include "bot/Bot.h"
+#include "engine/GameObject.h"
+#include "engine/Random.h"
+#include "engine/World.h"
+#include "game/core/GameEvents.h"
+#include "game/core/MessageBusStatic.h"
+#include "game/core/Progression.h"
+#include "game/flow/LevelComponent.h"
+#include "game/flow/LevelList.h"
+#include "platform/AppRunner.h"
+
+#include <fmt/format.h>
+#include <nlohmann/json.hpp>
+
+namespace tb {
+
+namespace {
+
+/// Listens on the game's bus for the level and for the end of its run.
+class OutcomeWatcher {
+ public:
+  OutcomeWatcher() {
+    MessageBus& bus = MessageBusStatic::Bus();
+    bus.Bind<GameEvents::LevelLoaded>(this, &OutcomeWatcher::OnLevelLoaded);
+    bus.Bind<GameEvents::Completed>(this, &OutcomeWatcher::OnCompleted);
+    bus.Bind<GameEvents::Failed>(this, &OutcomeWatcher::OnFailed);
+  }
+  ~OutcomeWatcher() {
+    MessageBus& bus = MessageBusStatic::Bus();
+    bus.UnBind<GameEvents::LevelLoaded>(this, &OutcomeWatcher::OnLevelLoaded);
+    bus.UnBind<GameEvents::Completed>(this, &OutcomeWatcher::OnCompleted);
+    bus.UnBind<GameEvents::Failed>(this, &OutcomeWatcher::OnFailed);
+  }
+  OutcomeWatcher(const OutcomeWatcher&) = delete;
+  OutcomeWatcher& operator=(const OutcomeWatcher&) = delete;
+
+  void OnLevelLoaded(GameEvents::LevelLoaded e) {
+    Level = e.Level;
+    if (const LevelComponent* level = e.LevelComponent.Get()) {
+      const GameObject& root = level->GetGameObject();
+      Template = root.Name();
+      const std::string mode = LevelModeOf(root);
+      Mode = mode.find("2048") != std::string::npos ? "2048" : mode.find("size") != std::string::npos ? "size" : "board";
+    }
+  }
+  void OnCompleted(GameEvents::Completed) {
+    if (Outcome.empty()) Outcome = "completed";
+  }
+  void OnFailed(GameEvents::Failed) {
+    if (Outcome.empty()) Outcome = "failed";
+  }
+
+  int Level = 0;
+  std::string Template, Mode, Outcome;
+};
+
+}  // namespace
+
+std::string HeadlessLevelRun::Summary::JsonLine() const {
+  return fmt::format(R"({{"level":{0},"template":{1},"mode":{2},"outcome":{3},"sim_seconds":{4:.3f},"frames":{5}}})", Level,
+                     nlohmann::json(Template).dump(), nlohmann::json(Mode).dump(), nlohmann::json(Outcome).dump(), SimSeconds, Frames);
+}
+
+HeadlessLevelRun::Summary HeadlessLevelRun::Run(World& world, const Config& config) {
+  Summary summary;
+  Random::SetSeed(config.Seed);
+  OutcomeWatcher watcher;
+  watcher.Level = SaveData::Progression::Load().CurrentLevel;  // until the level is announced
+  if (config.Bot) world.Service<Bot>();
+  AppRunner::SetUpScreen(world, config.Width, config.Height, config.SafeArea);
+  summary.Started = world.LoadSceneNow(config.FirstScene);
+  if (summary.Started) {
+    while (watcher.Outcome.empty() && !world.QuitRequested() && world.GetClock().TimeSinceStart < config.Timeout - 1e-9) {
+      world.Frame(config.FrameTime);
+      ++summary.Frames;
+    }
+  }
+  summary.Level = watcher.Level;
+  summary.Template = watcher.Template;
+  summary.Mode = watcher.Mode;
+  summary.Outcome = watcher.Outcome.empty() ? "timeout" : watcher.Outcome;
+  summary.SimSeconds = world.GetClock().TimeSinceStart;
+  return summary;
+}
+
+}  // namespace tb

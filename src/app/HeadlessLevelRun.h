@@ -1,0 +1,45 @@
+#pragma once
+// One level played headless to its end, by the autopilot or with no finger at all, and the
+// one-line summary of how it went. The outcome is what the game itself announced on its bus
+// (Completed or Failed); a level that announces neither within the time-out ends as one.
+
+#include "engine/Input.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace tb {
+
+class World;
+
+class HeadlessLevelRun {
+ public:
+  struct Config {
+    bool Bot = false;               ///< the autopilot plays; otherwise nobody touches the screen
+    double Timeout = 300.0;         ///< seconds of game time before the run ends as a time-out
+    uint32_t Seed = 1;              ///< the game's random numbers
+    int Width = 540, Height = 1170;
+    std::optional<Rect> SafeArea;
+    float FrameTime = 1.0f / 60.0f;
+    std::string FirstScene = "boot";
+  };
+
+  struct Summary {
+    bool Started = false;   ///< the first scene loaded
+    int Level = 0;          ///< the saved level played (0 is the first)
+    std::string Template;   ///< the level template's name ("" if no level was announced)
+    std::string Mode;       ///< "size", "2048" or "board"
+    std::string Outcome;    ///< "completed", "failed" or "timeout"
+    double SimSeconds = 0.0;
+    long Frames = 0;
+    /// {"level":N,"template":"…","mode":"…","outcome":"…","sim_seconds":S,"frames":F}
+    std::string JsonLine() const;
+  };
+
+  /// Loads the first scene into `world` and plays frames of the fixed time until the game
+  /// announces the end of the level, the time-out passes or the game quits.
+  static Summary Run(World& world, const Config& config);
+};
+
+}  // namespace tb

@@ -1,0 +1,49 @@
+#pragma once
+// The autopilot. It lives with the World (a service, so it rides through scene loads) and,
+// at the end of every frame, looks at the scene as a player would, decides where the rider
+// should go and moves the finger for the next frame. On the start, completion and failure
+// screens it lifts the finger and, after a moment, taps the screen's button as a player
+// would (play, continue to the next level, try again).
+
+#include "bot/BotFinger.h"
+#include "bot/BotPerception.h"
+#include "bot/BotPlanner.h"
+#include "engine/WorldService.h"
+
+namespace tb {
+
+class Button;
+class World;
+
+class Bot : public WorldService {
+ public:
+  explicit Bot(World& world) : _world(world) {}
+
+  /// Screen widths of drag per degree of the gap to the wanted angle (tube), and per unit of
+  /// the gap to the wanted offset (rails).
+  float TubeGain = 1.0f / 300.0f;
+  float RailsGain = 1.0f / 30.0f;
+  /// Seconds a screen with a button is looked at before the button is tapped.
+  float TapDelay = 1.0f;
+
+  /// Runs last in the frame so that it sees the frame's outcome.
+  int Order() const override { return 1000; }
+  void OnEndOfFrame() override;
+
+  const BotPerception::View& LastView() const { return _view; }
+  const BotPlanner::Plan& LastPlan() const { return _plan; }
+  BotPlanner& Planner() { return _planner; }
+
+ private:
+  Button* VisibleButton() const;
+
+  World& _world;
+  BotPerception _perception;
+  BotPlanner _planner;
+  BotFinger _finger;
+  BotPerception::View _view;
+  BotPlanner::Plan _plan;
+  double _buttonSeenAt = -1.0;
+};
+
+}  // namespace tb

@@ -1,0 +1,275 @@
+#include "bot/BotPerception.h"
+
+#include "engine/GameObject.h"
+#include "engine/SplineComponent.h"
+#include "engine/World.h"
+#include "game/core/Tag.h"
+#include "game/flow/LevelComponent.h"
+#include "game/flow/LevelList.h"
+#include "game/skate/AISkateController.h"
+#include "game/skate/GateComponent.h"
+#include "game/skate/ObstacleComponent.h"
+#include "game/skate/SkateTubeController.h"
+#include "physics/Collider.h"
+#include "render/TextLabel.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <limits>
+
+namespace tb {
+
+namespace {
+
+// A track is "switched to" only when it is clearly nearer than the one being ridden, so two
+// tracks that run side by side at a fork do not flicker.
+constexpr float kTrackSwitchMargin = 1.5f;
+// Points this close to the centre line block every angle of the tube.
+constexpr float kCentreLineReach = 0.6f;
+
+float Wrap180(float degrees) {
+  float d = std::fmod(degrees + 180.0f, 360.0f);
+  if (d < 0.0f) d += 360.0f;
+  return d - 180.0f;
+}
+
+bool UnderRail(const GameObject& object) {
+  for (const Transform* t = &object.GetTransform(); t; t = t->Parent()) {
+    if (t->GetGameObject().CompareTag(R::Tag::Rail)) return true;
+  }
+  return false;
+}
+
+// Points that outline a collider's shape in world space: enough to tell the arc and the
+// stretch of track it covers.
+void OutlinePoints(const Collider& collider, std::vector<Vec3>& out) {
+  const ColliderGeometry g = collider.Geometry();
+  const Transform& t = collider.GetGameObject().GetTransform();
+  switch (g.Type) {
+    case ColliderGeometry::Kind::Box: {
+      const Vec3 half = g.Size * 0.5f;
+      for (int i = -1; i <= 1; ++i) {
+        for (int j = -1; j <= 1; ++j) {
+          for (int k = -1; k <= 1; ++k) {
+            out.push_back(t.TransformPoint(g.Center + half * Vec3(static_cast<float>(i), static_cast<float>(j), static_cast<float>(k))));
+          }
+        }
+      }
+      break;
+    }
+    case ColliderGeometry::Kind::Sphere:
+    case ColliderGeometry::Kind::Capsule: {
+      Vec3 axis(0.0f);
+      if (g.Type == ColliderGeometry::Kind::Capsule) {
+        axis[std::clamp(g.Direction, 0, 2)] = std::max(0.0f, g.Height * 0.5f - g.Radius);
+      }
+      for (const float end : {-1.0f, 0.0f, 1.0f}) {
+        const Vec3 c = g.Center + axis * end;
+        out.push_back(t.TransformPoint(c));
+        for (int a = 0; a < 3; ++a) {
+          Vec3 d(0.0f);
+          d[a] = g.Radius;
+          out.push_back(t.TransformPoint(c + d));
+          out.push_back(t.TransformPoint(c - d));
+        }
+      }
+      break;
+    }
+    case ColliderGeometry::Kind::Mesh: {
+      const Bounds b = collider.GetBounds();
+      for (int i = 0; i < 8; ++i) {
+        const Vec3 sign((i & 1) ? 1.0f : -1.0f, (i & 2) ? 1.0f : -1.0f, (i & 4) ? 1.0f : -1.0f);
+        out.push_back(b.Center + b.Extents * sign);
+      }
+      out.push_back(b.Center);
+      break;
+    }
+  }
+}
+
+}  // namespace
+
+float BotPerception::AngleAround(const SplineSample& sample, Vec3 point) {
+  // A rider at angle a hangs along -(up turned by a about forward) = sin(a)·right − cos(a)·up.
+  const Vec3 d = point - sample.Position;
+  const float x = glm::dot(d, sample.Right), y = -glm::dot(d, sample.Up);
+  if (std::abs(x) < 1e-6f && std::abs(y) < 1e-6f) return 0.0f;
+  const float a = glm::degrees(std::atan2(x, y));
+  return a <= -180.0f ? 180.0f : a;
+}
+
+std::optional<int> BotPerception::ReadNumber(const std::string& text) {
+  size_t i = 0;
+  while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) ++i;
+  bool negative = false;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-' || text[i] == 'x' || text[i] == 'X')) {
+    negative = text[i] == '-';
+    ++i;
+  }
+  long long value = 0;
+  bool digits = false;
+  for (; i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])); ++i) {
+    digits = true;
+    value = std::min<long long>(value * 10 + (text[i] - '0'), std::numeric_limits<int>::max());
+  }
+  if (!digits) return std::nullopt;
+  return static_cast<int>(negative ? -value : value);
+}
+
+std::string BotPerception::LabelOf(const GameObject& object) {
+  if (const TextLabel* own = object.GetComponentInChildren<TextLabel>()) return own->GetText();
+  const Transform* parent = object.GetTransform().Parent();
+  if (!parent) return {};
+  const Vec3 at = object.GetTransform().Position();
+  const TextLabel* nearest = nullptr;
+  float best = std::numeric_limits<float>::max();
+  for (const TextLabel* label : parent->GetGameObject().GetComponentsInChildren<TextLabel>()) {
+    const float d = glm::length(label->GetGameObject().GetTransform().Position() - at);
+    if (d < best) {
+      best = d;
+      nearest = label;
+    }
+  }
+  return nearest ? nearest->GetText() : std::string();
+}
+
+BotNumberMode BotPerception::ModeOfLevel(const GameObject& levelRoot) {
+  const std::string mode = LevelModeOf(levelRoot);
+  if (mode.find("2048") != std::string::npos) return BotNumberMode::Power;
+  if (mode.find("size") != std::string::npos) return BotNumberMode::Size;
+  return BotNumberMode::Board;
+}
+
+void BotPerception::Reset() {
+  _track = nullptr;
+  _level = nullptr;
+  _mode = BotNumberMode::Board;
+  _lastTime = -1.0;
+  _speed = 0.0f;
+}
+
+const SplineComponent* BotPerception::ChooseTrack(const World& world, Vec3 rider) {
+  SplineComponent* current = _track.Get();
+  float currentDistance = std::numeric_limits<float>::max();
+  if (current) currentDistance = glm::length(current->Project(rider).Position - rider);
+  SplineComponent* best = current;
+  float bestDistance = currentDistance - kTrackSwitchMargin;
+  for (SplineComponent* spline : world.FindObjectsOfType<SplineComponent>()) {
+    if (spline == current || spline->Length() <= 0.0f || UnderRail(spline->GetGameObject())) continue;
+    const float d = glm::length(spline->Project(rider).Position - rider);
+    if (d < bestDistance) {
+      best = spline;
+      bestDistance = d;
+    }
+  }
+  if (best != current) {
+    _track = Handle<SplineComponent>(best);
+    _lastTime = -1.0;  // a new track: the speed is measured afresh
+  }
+  return best;
+}
+
+void BotPerception::AddPiece(View& view, const GameObject& object, PieceKind kind, float lookAhead) const {
+  const Vec3 at = object.GetTransform().Position();
+  // Straight-line distance never exceeds the distance along the track, so this skips only
+  // pieces that cannot be within reach.
+  if (glm::length(at - view.RiderPosition) > lookAhead + 15.0f) return;
+
+  std::vector<Vec3> points;
+  for (const Collider* c : object.GetComponentsInChildren<Collider>()) {
+    if (c->Enabled()) OutlinePoints(*c, points);
+  }
+  if (points.empty()) points.push_back(at);
+
+  const float length = view.TrackLength;
+  const float from = view.RiderSample.Percent - 6.0f / length, to = view.RiderSample.Percent + (lookAhead + 10.0f) / length;
+  Piece piece;
+  piece.Kind = kind;
+  piece.AheadNear = piece.LateralMin = std::numeric_limits<float>::max();
+  piece.AheadFar = piece.LateralMax = std::numeric_limits<float>::lowest();
+  float reference = 0.0f, lo = 0.0f, hi = 0.0f;
+  bool first = true;
+  for (const Vec3& p : points) {
+    const SplineSample s = view.Track->Project(p, from, to);
+    const float ahead = (s.Percent - view.RiderSample.Percent) * length;
+    piece.AheadNear = std::min(piece.AheadNear, ahead);
+    piece.AheadFar = std::max(piece.AheadFar, ahead);
+    const float lateral = glm::dot(p - s.Position, s.Right);
+    piece.LateralMin = std::min(piece.LateralMin, lateral);
+    piece.LateralMax = std::max(piece.LateralMax, lateral);
+    if (glm::length(p - s.Position) < kCentreLineReach) piece.FullCircle = true;
+    const float angle = AngleAround(s, p);
+    if (first) {
+      reference = angle;
+      first = false;
+    }
+    const float rel = Wrap180(angle - reference);
+    lo = std::min(lo, rel);
+    hi = std::max(hi, rel);
+  }
+  if (piece.AheadFar < -6.0f || piece.AheadNear > lookAhead) return;
+  if (hi - lo > 270.0f) piece.FullCircle = true;
+  const float mid = Wrap180(reference + 0.5f * (lo + hi));
+  piece.AngleMin = mid - 0.5f * (hi - lo);
+  piece.AngleMax = mid + 0.5f * (hi - lo);
+  if (kind == PieceKind::Gate || kind == PieceKind::Rider) piece.Value = ReadNumber(LabelOf(object));
+  if (kind == PieceKind::Rail) {
+    std::string name = object.Name();
+    std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    piece.LeftRail = name.find("_l") != std::string::npos;
+  }
+  view.Pieces.push_back(piece);
+}
+
+BotPerception::View BotPerception::Look(const World& world, double now) {
+  View view;
+  SkateTubeController* riderComponent = world.FindObjectOfType<SkateTubeController>();
+  if (!riderComponent) {
+    Reset();
+    return view;
+  }
+  const GameObject& rider = riderComponent->GetGameObject();
+  view.RiderPosition = rider.GetTransform().Position();
+
+  if (LevelComponent* level = world.FindObjectOfType<LevelComponent>(); level && _level.Get() != &level->GetGameObject()) {
+    _level = Handle<GameObject>(&level->GetGameObject());
+    _mode = ModeOfLevel(level->GetGameObject());
+  }
+  view.Mode = _mode;
+
+  view.Track = ChooseTrack(world, view.RiderPosition);
+  if (!view.Track) return view;
+  view.HasRider = true;
+  view.TrackLength = std::max(view.Track->Length(), 1e-3f);
+  view.RiderSample = view.Track->Project(view.RiderPosition);
+  view.RiderAngle = AngleAround(view.RiderSample, view.RiderPosition);
+  view.RiderLateral = glm::dot(view.RiderPosition - view.RiderSample.Position, view.RiderSample.Right);
+  view.RiderRadial = glm::length(view.RiderPosition - view.RiderSample.Position);
+
+  // Speed along the track, smoothed over a few frames.
+  const float distance = view.RiderSample.Percent * view.TrackLength;
+  if (_lastTime >= 0.0 && now > _lastTime) {
+    const float measured = (distance - _lastDistance) / static_cast<float>(now - _lastTime);
+    _speed += (measured - _speed) * 0.2f;
+  }
+  _lastTime = now;
+  _lastDistance = distance;
+  view.Speed = _speed;
+
+  if (const TextLabel* label = rider.GetComponentInChildren<TextLabel>()) view.RiderNumber = ReadNumber(label->GetText());
+
+  const float lookAhead = std::max(MinLookAhead, std::max(_speed, 0.0f) * LookAheadSeconds);
+  for (GateComponent* gate : world.FindObjectsOfType<GateComponent>()) AddPiece(view, gate->GetGameObject(), PieceKind::Gate, lookAhead);
+  for (ObstacleComponent* obstacle : world.FindObjectsOfType<ObstacleComponent>()) {
+    AddPiece(view, obstacle->GetGameObject(), PieceKind::Obstacle, lookAhead);
+  }
+  for (AISkateController* ai : world.FindObjectsOfType<AISkateController>()) AddPiece(view, ai->GetGameObject(), PieceKind::Rider, lookAhead);
+  for (GameObject* fail : world.FindObjectsWithTag(R::Tag::Fail)) AddPiece(view, *fail, PieceKind::Fail, lookAhead);
+  for (GameObject* rail : world.FindObjectsWithTag(R::Tag::Rail)) AddPiece(view, *rail, PieceKind::Rail, lookAhead);
+  for (GameObject* finish : world.FindObjectsWithTag(R::Tag::Finish)) AddPiece(view, *finish, PieceKind::Finish, lookAhead);
+  std::sort(view.Pieces.begin(), view.Pieces.end(), [](const Piece& a, const Piece& b) { return a.AheadNear < b.AheadNear; });
+  return view;
+}
+
+}  // namespace tb
