@@ -2,10 +2,9 @@
 // and runs it in a window, headless or off screen for a picture.
 
 #include "app/AppOptions.h"
-#include "app/DemoRide.h"
+#include "app/AppSetup.h"
 #include "app/HeadlessLevelRun.h"
 #include "bot/Bot.h"
-#include "engine/ComponentRegistry.h"
 #include "engine/ContentPaths.h"
 #include "engine/DataDir.h"
 #include "engine/PrefsStore.h"
@@ -14,10 +13,6 @@
 #include "game/flow/GameSetup.h"
 #include "game/flow/LevelList.h"
 #include "platform/AppRunner.h"
-#include "physics/PhysicsComponents.h"
-#include "render/RegisterUiComponents.h"
-#include "render/RenderAssets.h"
-#include "render/RenderComponents.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -47,15 +42,7 @@ int main(int argc, char** argv) {
   }
 
   // Everything content files name must be known before the first file is read.
-  RegisterEngineComponents();
-  RegisterPhysicsComponents();
-  RegisterRenderComponents();
-  RegisterUiComponents();
-  RegisterGameTags();
-  RegisterGameComponents();
-  RegisterGameAssets();
-  ComponentRegistry::Register<DemoRide>();
-  RenderAssets::LoadContent(ContentPaths::Dir());
+  RegisterAppContent();
 
   if (options.ListLevels) {
     std::string error;

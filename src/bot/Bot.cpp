@@ -16,6 +16,10 @@ Button* Bot::VisibleButton() const {
 void Bot::OnEndOfFrame() {
   InputState& input = _world.GetInput();
   const double now = _world.GetClock().TimeSinceStart;
+  if (Paused) {
+    _finger.Lift(input);
+    return;
+  }
 
   if (Button* button = VisibleButton()) {
     _finger.Lift(input);

@@ -25,6 +25,8 @@ class Bot : public WorldService {
   float RailsGain = 1.0f / 30.0f;
   /// Seconds a screen with a button is looked at before the button is tapped.
   float TapDelay = 1.0f;
+  /// A paused bot lifts its finger and leaves the screen alone.
+  bool Paused = false;
 
   /// Runs last in the frame so that it sees the frame's outcome.
   int Order() const override { return 1000; }

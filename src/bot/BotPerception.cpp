@@ -183,7 +183,7 @@ void BotPerception::AddPiece(View& view, const GameObject& object, PieceKind kin
   if (points.empty()) points.push_back(at);
 
   const float length = view.TrackLength;
-  const float from = view.RiderSample.Percent - 6.0f / length, to = view.RiderSample.Percent + (lookAhead + 10.0f) / length;
+  const float from = view.RiderSample.Percent - 8.0f / length, to = view.RiderSample.Percent + (lookAhead + 10.0f) / length;
   Piece piece;
   piece.Kind = kind;
   piece.AheadNear = piece.LateralMin = std::numeric_limits<float>::max();
@@ -208,6 +208,7 @@ void BotPerception::AddPiece(View& view, const GameObject& object, PieceKind kin
     lo = std::min(lo, rel);
     hi = std::max(hi, rel);
   }
+  // Pieces behind project onto the window's start, 8 units back.
   if (piece.AheadFar < -6.0f || piece.AheadNear > lookAhead) return;
   if (hi - lo > 270.0f) piece.FullCircle = true;
   const float mid = Wrap180(reference + 0.5f * (lo + hi));

@@ -28,6 +28,26 @@ TEST(AppOptionsTest, GoodLinesSetTheirOptions) {
   EXPECT_EQ(d.Options.Width, 540);
   EXPECT_EQ(d.Options.Height, 1170);
   EXPECT_TRUE(ParseAppOptions({"--headless", "--seconds", "1"}).Ok());
+  EXPECT_FALSE(d.Options.LevelRun());
+}
+
+TEST(AppOptionsTest, LevelRunsTakeTheBotOrNoFingerATimeOutAndASeed) {
+  const AppOptionsResult bot = ParseAppOptions({"--headless", "--bot", "--level", "3", "--timeout", "60", "--seed=7"});
+  ASSERT_TRUE(bot.Ok()) << bot.Error;
+  EXPECT_TRUE(bot.Options.LevelRun());
+  EXPECT_EQ(bot.Options.Level, 3);
+  EXPECT_EQ(bot.Options.Timeout, 60.0);
+  EXPECT_EQ(bot.Options.Seed, 7u);
+
+  const AppOptionsResult none = ParseAppOptions({"--no-input", "--headless"});
+  ASSERT_TRUE(none.Ok()) << none.Error;
+  EXPECT_TRUE(none.Options.LevelRun());
+  EXPECT_FALSE(none.Options.Timeout.has_value()) << "the run takes the default five minutes";
+
+  const AppOptionsResult window = ParseAppOptions({"--bot"});
+  ASSERT_TRUE(window.Ok()) << window.Error;
+  EXPECT_TRUE(window.Options.Bot);
+  EXPECT_FALSE(window.Options.LevelRun()) << "in the window the bot plays on through the levels";
 }
 
 TEST(AppOptionsTest, BadLinesSayWhatIsWrong) {
@@ -50,6 +70,13 @@ TEST(AppOptionsTest, BadLinesSayWhatIsWrong) {
       {{"--quality", "1.5"}, "--quality 1.5: is not a whole number"},
       {{"--headless=yes"}, "--headless takes no value"},
       {{"--screenshot="}, "--screenshot : needs a file name"},
+      {{"--headless", "--bot", "--no-input"}, "--bot and --no-input contradict each other: choose one"},
+      {{"--no-input"}, "--no-input needs --headless (in a window the finger is yours)"},
+      {{"--headless", "--bot", "--timeout", "0"}, "--timeout 0: must be between 1 and 86400"},
+      {{"--bot", "--timeout", "30"}, "--timeout needs --headless with --bot or --no-input"},
+      {{"--headless", "--no-input", "--seed", "-1"}, "--seed -1: must be a whole number from 0 to 4294967295"},
+      {{"--headless", "--seed", "5"}, "--seed needs --headless with --bot or --no-input"},
+      {{"--headless", "--bot", "--scene", "demo"}, "a headless level run plays the game's own scenes: leave out --scene and --list-levels"},
   };
   for (const Case& c : cases) {
     const AppOptionsResult r = ParseAppOptions(c.Args);
@@ -61,7 +88,7 @@ TEST(AppOptionsTest, HelpListsEveryFlag) {
   EXPECT_TRUE(ParseAppOptions({"--help", "--at", "1"}).Options.Help) << "help wins over what else is asked";
   const std::string help = AppOptionsHelp("tubular");
   for (const char* flag : {"--help", "--headless", "--screenshot FILE.png", "--at SECONDS", "--scene NAME", "--seconds SECONDS",
-                           "--size WxH", "--safe-area X,Y,W,H", "--quality N"}) {
+                           "--size WxH", "--safe-area X,Y,W,H", "--quality N", "--bot", "--no-input", "--timeout SECONDS", "--seed N"}) {
     EXPECT_NE(help.find(flag), std::string::npos) << flag;
   }
 }

@@ -1,0 +1,39 @@
+// The shipped levels played headless from the boot scene with a fixed seed: the bot completes
+// every one; with no finger at all the rider stays on the tube's floor and fails most.
+
+#include "ShippedGame.h"
+
+#include <cstdio>
+
+namespace tb::e2e {
+namespace {
+
+class BotPlaysShippedLevel : public ::testing::TestWithParam<LevelListEntry> {};
+
+TEST_P(BotPlaysShippedLevel, AndCompletesIt) {
+  ShippedGame game(GetParam().Index);
+  const HeadlessLevelRun::Summary summary = game.Play(true);
+  std::printf("bot      %s\n", summary.JsonLine().c_str());
+  EXPECT_EQ(summary.Template, GetParam().Name);
+  EXPECT_EQ(summary.Outcome, "completed") << summary.JsonLine();
+}
+
+INSTANTIATE_TEST_SUITE_P(Shipped, BotPlaysShippedLevel, ::testing::ValuesIn(ShippedLevels()),
+                         [](const ::testing::TestParamInfo<LevelListEntry>& param) { return LevelTestName(param.param); });
+
+TEST(NoInputPlaysShippedLevels, AndFailsAtLeastHalfOfThem) {
+  const std::vector<LevelListEntry>& levels = ShippedLevels();
+  ASSERT_FALSE(levels.empty());
+  size_t failed = 0;
+  for (const LevelListEntry& level : levels) {
+    ShippedGame game(level.Index);
+    const HeadlessLevelRun::Summary summary = game.Play(false);
+    std::printf("no-input %s\n", summary.JsonLine().c_str());
+    EXPECT_NE(summary.Outcome, "timeout") << "a rider left alone still reaches an end: " << summary.JsonLine();
+    failed += summary.Outcome == "failed" ? 1 : 0;
+  }
+  EXPECT_GE(2 * failed, levels.size()) << failed << " of " << levels.size() << " failed";
+}
+
+}  // namespace
+}  // namespace tb::e2e
