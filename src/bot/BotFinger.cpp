@@ -44,12 +44,22 @@ void BotFinger::Steer(InputState& input, const ScreenState& screen, float measur
   if (std::abs(measured - _lastMeasured) > kResponse) {
     _lastMeasured = measured;
     _travel = 0.0f;
+    _stepScale = 1.0f;
   }
   const float gap = wanted - measured;
   if (std::abs(gap) <= deadband) return;
-  const float step = std::clamp(gap * gain, -MaxStep, MaxStep);
-  float x = _x + step;
-  if (x < Edge || x > 1.0f - Edge || _travel > StuckTravel) {
+  const float direction = gap > 0.0f ? 1.0f : -1.0f;
+  // Turning back after drags the rider did not follow: the drag would first have to undo
+  // them, so the finger presses anew where it is.
+  const bool reversed = direction != _lastDirection && _travel > 0.0f;
+  if (reversed) _stepScale = 1.0f;
+  _lastDirection = direction;
+  const float step = std::clamp(gap * gain, -MaxStep, MaxStep) * _stepScale;
+  const float x = _x + step;
+  const bool stuck = _travel > StuckTravel;
+  // A drag that would pass a limit is refused whole, so after one the finger creeps.
+  if (stuck) _stepScale = std::max(0.05f, _stepScale * 0.5f);
+  if (x < Edge || x > 1.0f - Edge || stuck || reversed) {
     // Lift and press again: at the middle near an edge, where it is when the rider stopped
     // answering (a press re-reads the rider, so the drag counts from here again).
     input.PointerUp(_tapPixels);

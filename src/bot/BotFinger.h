@@ -43,6 +43,8 @@ class BotFinger {
   Vec2 _tapPixels{0.0f};  ///< where the finger is on the glass
   float _lastMeasured = 0.0f;
   float _travel = 0.0f;
+  float _stepScale = 1.0f;
+  float _lastDirection = 0.0f;  ///< sign of the last drag  ///< smaller drags after the rider stopped answering (creeping up to a limit)
 };
 
 }  // namespace tb

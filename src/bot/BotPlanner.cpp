@@ -130,8 +130,9 @@ BotPlanner::Plan BotPlanner::Decide(const BotPerception::View& view) {
   for (const Piece& piece : view.Pieces) {
     if (piece.Kind == Kind::Rail && Alongside(piece)) (piece.LeftRail ? left : right) = true;
   }
-  // On rails the rider stands near the centre line instead of riding the wall.
-  if (left && right && view.RiderRadial < 2.5f) {
+  // Rails start with the rider turned back to the floor; between them the drag moves him
+  // sideways, and near the floor a turn does nearly the same, so one rule serves both.
+  if (left && right && std::abs(view.RiderAngle) < 30.0f) {
     plan.OnRails = true;
     plan.WantedLateral = RailsMidpoint(view);
     _lastWanted = 0.0f;

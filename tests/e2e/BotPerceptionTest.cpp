@@ -210,8 +210,8 @@ TEST(BotPlannerTest, OnRailsItKeepsTheBoardBetweenTheRails) {
   const BotPlanner::Plan plan = planner.Decide(view);
   EXPECT_TRUE(plan.OnRails);
   EXPECT_NEAR(plan.WantedLateral, 0.6f, 1e-4f);
-  view.RiderRadial = 3.5f;
-  EXPECT_FALSE(planner.Decide(view).OnRails) << "rails beside a rider still on the tube's wall are not his yet";
+  view.RiderAngle = 60.0f;
+  EXPECT_FALSE(planner.Decide(view).OnRails) << "rails beside a rider still up the tube's wall are not his yet";
 }
 
 }  // namespace
