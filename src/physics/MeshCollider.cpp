@@ -8,6 +8,12 @@ void MeshCollider::SetMesh(MeshData* mesh) {
   ShapeChanged();
 }
 
+void MeshCollider::UseBuiltMesh(MeshData* mesh) {
+  if (_mesh && !_usesBuiltMesh) return;
+  _usesBuiltMesh = true;
+  SetMesh(mesh);
+}
+
 void MeshCollider::SetConvex(bool convex) {
   if (_convex == convex) return;
   _convex = convex;

@@ -1,5 +1,6 @@
 #include "render/SplineMesh.h"
 
+#include "engine/BuiltMeshUser.h"
 #include "engine/GameObject.h"
 #include "render/MeshFilter.h"
 
@@ -73,6 +74,7 @@ bool SplineMesh::Build() {
   options.FacesInward = FacesInward;
   options.TextureLength = TextureLength;
   filter->SetMesh(MeshBuilder::Sweep(GetGameObject().Name() + " mesh", frames, Profile(), options));
+  for (BuiltMeshUser* user : GetGameObject().GetComponents<BuiltMeshUser>()) user->UseBuiltMesh(filter->GetMesh());
   return true;
 }
 
