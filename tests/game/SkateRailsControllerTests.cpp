@@ -69,6 +69,8 @@ struct SkateRailsTest : test::GameTest {
     GameObject& modelObject = world.CreateObject("Model", &rider->GetTransform());
     model = &modelObject.GetTransform();
     anim = &modelObject.AddComponent<Animator>();
+    GameObject& ragdoll = world.CreateObject("Ragdoll", &rider->GetTransform());
+    ragdoll.SetActive(false);
     GameObject& boardObject = world.CreateObject("Board", &rider->GetTransform());
     boardObject.SetTag(R::Tag::Skate);
     // Long along its own forward: turned crosswise on the rails it spans both.
@@ -81,6 +83,8 @@ struct SkateRailsTest : test::GameTest {
     tube->SkateBoard = Handle<Transform>(board);
     tube->SplineCamera = Handle<VirtualCamera>(splineCam);
     tube->Animator = Handle<Animator>(anim);
+    tube->RagdollModel = Handle<Transform>(&ragdoll.GetTransform());
+    tube->ModelCharacterRoot = Handle<Transform>(model);
     // The tube has handed the rider over: only the rails drive him in these tests.
     tube->SetEnabled(false);
     rails = &rider->AddComponent<SkateRailsController>();
