@@ -59,7 +59,8 @@ std::optional<Arguments> Parse(const std::vector<std::string_view>& args, std::s
     auto value = [&](std::string_view flag) -> std::optional<std::string_view> {
       if (arg.size() > flag.size() && arg.substr(0, flag.size()) == flag && arg[flag.size()] == '=') return arg.substr(flag.size() + 1);
       if (arg != flag) return std::nullopt;
-      if (i + 1 >= args.size()) {
+      // "--rotate --content DIR" lacks the degrees; "-5" is a value.
+      if (i + 1 >= args.size() || args[i + 1].substr(0, 2) == "--") {
         error = std::string(flag) + " needs a value";
         return std::string_view();
       }
