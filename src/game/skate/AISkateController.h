@@ -18,6 +18,7 @@ namespace tb {
 
 class GameManager;
 class GateComponent;
+class LimitsTriggerComponent;
 class SkateTubeController;
 
 class AISkateController : public Component {
@@ -80,6 +81,15 @@ class AISkateController : public Component {
  private:
   void TubePlacerEditor();
   bool IsPlaying() const;
+  /// Projects the follower onto TubeSpline and puts it there, facing along the spline.
+  SplineSample SnapFollowerToSpline();
+  Vec3 PositionBelowFollower() const;
+  void PlaceBodyBelowFollower();
+  void SetRotatorAngle(float degrees);
+  void Steer(float dt);
+  void HandleLimitTrigger(const LimitsTriggerComponent& limits);
+  /// The rails pose: the animator's "Balancing" and the board turned to `boardYaw`.
+  void Balance(bool on, float boardYaw);
 
   float _forwardSpeed = 0.0f;
   float _speedAddition = 0.0f;

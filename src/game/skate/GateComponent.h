@@ -7,6 +7,8 @@
 #include "engine/OwnerTimers.h"
 #include "render/TextLabel.h"
 
+#include <string>
+
 namespace tb {
 
 class GateComponent : public Component {
@@ -25,7 +27,13 @@ class GateComponent : public Component {
   void OnFirstFrame() override;
   void OnTriggerEnter(Collider& other) override;
 
+  /// The label a gate of value `addition` shows: "+7", "-4", "0".
+  static std::string LabelFor(int addition);
+
  private:
+  void DuplicateMarble(Collider& other);
+  void DestroyMarble(Collider& other);
+
   bool _triggered = false;
 };
 

@@ -56,6 +56,12 @@ class SkateRailsController : public Component {
  private:
   void SetRailEffect(bool leftRail, Vec3 contactPosition);
   void OnRailContact(const Collision& collision, bool stay);
+  void OnLimitTrigger(Collider& other);
+  /// Logs which rail was lost, turns the board back and falls (or stops with JumpOnRail).
+  void LoseRail(const char* message);
+  /// Tweens the board's local yaw (90: crosswise on the rails, 0: along the tube).
+  void TurnBoard(float yaw);
+  float PointerViewportX() const;
   bool IsPlaying() const;
 
   Handle<SplineComponent> _tubeSpline;

@@ -3,6 +3,7 @@
 // off again when the rider is launched.
 
 #include "engine/Component.h"
+#include "engine/GameObject.h"
 #include "game/core/GameEvents.h"
 
 namespace tb {
@@ -24,7 +25,10 @@ class SpeedLinesComponent : public Component {
   void OnDestroyed() override;
 
  private:
+  /// The speed lines effect on this object, or null.
   ParticleSystem* Particles() const;
+
+  Handle<ParticleSystem> _particles;
 };
 
 }  // namespace tb
