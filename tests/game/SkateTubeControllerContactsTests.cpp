@@ -284,6 +284,8 @@ TEST_F(SkateContactsTest, SizeModeMeetingsGoToTheBiggerRiderWithTiesToThePlayer)
     EXPECT_EQ(log.Count("AI is bigger"), c.riderWins ? 0 : 1);
     EXPECT_EQ(Player().GetNumber(), c.riderWins ? before + aiNumber : before);
     EXPECT_FALSE(Player().HasFailed()) << "a bigger AI does the player no harm";
+    EXPECT_EQ(aiNumber, 150);
+    EXPECT_EQ(ai.IsEnabled(), !c.riderWins) << "the loser falls";
   }
 }
 
@@ -300,8 +302,11 @@ TEST_F(SkateContactsTest, In2048OnlyEqualExponentsMerge) {
     Frames(1);
     ASSERT_EQ(ai.GetNumber(), 0);
     for (int i = 0; i < c.riderSteps; ++i) Player().Handle2048(1, false);
+    const Handle<GameObject> aiObject(&ai.GetGameObject());
     Player().OnContactEnter(ContactWith(ai.GetGameObject()));
     EXPECT_EQ(Player().GetNumber(), c.after);
+    Frames(1);
+    EXPECT_EQ(static_cast<bool>(aiObject), c.riderSteps != 0) << "a merged AI is removed; a different one falls";
   }
 }
 
@@ -346,6 +351,29 @@ TEST_F(SkateContactsTest, TheLaunchedRiderBreaksOnTheCreatureWithoutAFailure) {
   EXPECT_TRUE(rig->ragdoll->GetGameObject().ActiveSelf());
   Seconds(3.0f);
   EXPECT_TRUE(events.Failed.empty());
+}
+
+}  // namespace
+}  // namespace tb::test
+
+namespace tb::test {
+namespace {
+
+TEST_F(SkateContactsTest, AnAiAdjustVolumeGrowsOnlyTheAisWellAhead) {
+  Build({.Use2048 = true});
+  AISkateController& near = Ai("NearAi", {0.0f, -3.5f, 176.0f});  // 44 % of the track
+  AISkateController& ahead = Ai("AheadAi", {0.0f, -3.5f, 184.0f});  // 46 %
+  Frames(1);
+  for (int i = 0; i < 3; ++i) Player().Handle2048(1, false);
+  Seconds(0.5f);
+  const float nearScale = near.GetTransform().LocalScale().x;
+  rig->follower->SetPosition({0.0f, 0.0f, 160.0f});  // the player at 40 %
+  const Limit limit = LimitVolume({-5.0f, 5.0f});
+  limit.Component->AIAdjustTrigger = true;
+  Player().OnTriggerEnter(*limit.Trigger);
+  Seconds(0.5f);
+  EXPECT_FLOAT_EQ(near.GetTransform().LocalScale().x, nearScale);
+  EXPECT_NEAR(ahead.GetTransform().LocalScale().x, 1.1f, 1e-4f) << "the player's 3 plus its own 0";
 }
 
 }  // namespace
