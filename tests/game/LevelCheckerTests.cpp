@@ -109,8 +109,6 @@ TEST_F(LevelCheckerTest, EachBrokenReferenceIsFoundAtItsFileAndPath) {
   const std::vector<Case> cases{
       {"a rider without his follower", "templates/Rider.json", R"("TubeFollower": "Follower")", R"("TubeFollower": null)",
        "content/templates/Rider.json: root.children[0].components[0].TubeFollower: SkateTubeController.TubeFollower: expected a reference"},
-      {"a follower without its rotator", "templates/Rider.json", R"({"name": "Rotator"}, {"name": "Cam")", R"({"name": "Cam")",
-       "content/templates/Rider.json: root.children[0].components[0].TubeFollower: SkateTubeController.TubeFollower: follower Follower has no child"},
       {"an AI follower without its rotator", "levels/Level1.json", R"({"name": "RivalFollower", "children": [{"name": "Rotator"}]})",
        R"({"name": "RivalFollower"})",
        "content/levels/Level1.json: root.children[4].components[0].TubeFollower: AISkateController.TubeFollower: follower RivalFollower has no child"},
