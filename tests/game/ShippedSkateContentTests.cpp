@@ -77,6 +77,8 @@ Nearest NearestTrack(Vec3 point, const std::vector<SplineComponent*>& splines) {
 }
 
 TEST_F(ShippedSkateContentTest, EveryLevelLoadsCleanWithOneRiderAndItsPiecesOnTheTrack) {
+  // The templates were read when the scene source was installed: their errors are logged then.
+  for (const LogLine& l : log.Lines()) EXPECT_NE(l.Level, LogLevel::Error) << "loading the templates: " << l.Text;
   const int count = LevelCount();
   ASSERT_GE(count, 8) << "the game plays at least eight levels";
   for (int level = 0; level < count; ++level) {
