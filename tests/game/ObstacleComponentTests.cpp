@@ -2,6 +2,7 @@
 // set free and blown away from the point of the crash.
 
 #include "GameTestSupport.h"
+#include "SkateRiderRig.h"
 
 #include "engine/HeadlessRunner.h"
 #include "engine/Random.h"
@@ -10,6 +11,7 @@
 #include "game/skate/ObstacleComponent.h"
 #include "game/skate/SkateTubeController.h"
 #include "physics/BoxCollider.h"
+#include "physics/Collision.h"
 #include "physics/PhysicsWorld.h"
 #include "physics/Rigidbody.h"
 
@@ -122,6 +124,55 @@ INSTANTIATE_TEST_SUITE_P(
                       CrashCase{"AI", Rider::AI, true, false},
                       CrashCase{"UntaggedController", Rider::UntaggedPlayerController, true, false}),
     [](const ::testing::TestParamInfo<CrashCase>& p) { return std::string(p.param.Name); });
+
+// What the crash does to the rider, by number mode.
+class ObstacleEffectTest : public SkateRiderTest {
+ protected:
+  void Crash(ObstacleComponent& obstacle) {
+    Collision hit;
+    hit.OtherObject = rig->rider;
+    hit.OtherRigidbody = rig->body;
+    hit.OtherCollider = rig->rider->GetComponent<Collider>();
+    hit.Contacts.push_back(ContactPoint{});
+    hit.Contacts.back().Point = rig->rider->GetTransform().Position();
+    obstacle.OnContactEnter(hit);
+  }
+  ObstacleComponent& MakeObstacle() {
+    GameObject& o = W().CreateObject("Crate");
+    return o.AddComponent<ObstacleComponent>();
+  }
+};
+
+TEST_F(ObstacleEffectTest, OutsideThe2048ModeTheBoardShrinksByItsReduction) {
+  Build();
+  rig->board->SetLocalScale(Vec3(1.0f, 1.0f, 2.0f));
+  ObstacleComponent& crate = MakeObstacle();
+  Crash(crate);
+  Seconds(1.0f);
+  EXPECT_NEAR(rig->board->LocalScale().z, 2.0f - 0.3f * 3.0f, 1e-4f);
+  EXPECT_FALSE(Player().HasFailed());
+}
+
+TEST_F(ObstacleEffectTest, In2048ModeACrashHalvesTheNumberAndFailsAtTheFirstStep) {
+  struct Case {
+    int Steps;        // gates taken before the crash
+    bool Fails;
+    const char* Shown;
+  };
+  for (const Case c : {Case{2, false, "2"}, Case{0, true, "1"}}) {
+    SCOPED_TRACE(c.Steps);
+    SkateRiderRig::Options options;
+    options.Use2048 = true;
+    Build(options);
+    for (int i = 0; i < c.Steps; ++i) Player().Handle2048(1, false);
+    Seconds(0.5f);
+    Crash(MakeObstacle());
+    Seconds(0.5f);
+    EXPECT_EQ(Player().HasFailed(), c.Fails);
+    EXPECT_EQ(Player().GetNumber(), c.Fails ? -1 : c.Steps - 1);
+    EXPECT_EQ(rig->label->GetText(), c.Shown);
+  }
+}
 
 }  // namespace
 }  // namespace tb::test

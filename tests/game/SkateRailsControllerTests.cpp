@@ -144,7 +144,8 @@ TEST_F(SkateRailsTest, WithoutTouchingEitherRailBothAreLostInOneFrameAfterTheGra
 
   runner.Seconds(0.5f);
   EXPECT_EQ(log.Count("Not touching left rail"), 1) << "a fallen rider checks no rails";
-  EXPECT_NEAR(BoardYaw(), 0.0f, 0.5f) << "the board turned back along the track";
+  EXPECT_TRUE(tube->HasFailed()) << "the second fall request found him fallen already";
+  EXPECT_EQ(board->Parent(), nullptr) << "the board flew off to the scene root";
 }
 
 TEST_F(SkateRailsTest, OnlyTheRightRailLeftTheRiderFallsOneWindowAfterTheLastLeftContact) {
@@ -164,6 +165,7 @@ TEST_F(SkateRailsTest, OnlyTheRightRailLeftTheRiderFallsOneWindowAfterTheLastLef
   EXPECT_GE(rails->RightTouch(), lostAt - 0.04f);
   EXPECT_EQ(log.Count("Not touching left rail"), 1);
   EXPECT_EQ(log.Count("Not touching right rail"), 0);
+  EXPECT_TRUE(tube->HasFailed());
 
   // The rails hear the board, and the sparks sit on each rail, just above the contact.
   EXPECT_TRUE(log.Contains("Enter: Rail_L"));
@@ -268,6 +270,8 @@ TEST_F(SkateRailsTest, WithJumpOnRailALostRailLeavesTheRiderStandingStill) {
   runner.Seconds(3.0f);
   ExpectVecNear(rider->GetTransform().Position(), stoppedAt);
   EXPECT_EQ(Manager().GetState(), GameStateEnum::Playing) << "no failure follows";
+  EXPECT_FALSE(tube->HasFailed());
+  EXPECT_NEAR(BoardYaw(), 0.0f, 0.5f) << "the board turned back along the track";
 }
 
 TEST_F(SkateRailsTest, TriggersOnRails) {
@@ -318,6 +322,7 @@ TEST_F(SkateRailsTest, AGateOnRailsIsAppliedWhateverItsMark) {
     rails->OnTriggerEnter(trigger);
     EXPECT_EQ(log.Count("Gate enter"), 1);
     EXPECT_EQ(gate.Triggered(), marked) << "the mark is neither tested nor set";
+    EXPECT_TRUE(piece.IsDestroying()) << "the rider applied the gate: its piece goes";
     rails->JumpOffRail(false);
   }
 }

@@ -99,8 +99,12 @@ class SkateTubeController : public Component {
   void ResetRotation();
   void PlaceRiderBelowFollower();
   bool IsPlaying() const;
+  /// The pointer as a viewport x (0 left edge, 1 right edge).
+  float PointerViewportX() const;
+  /// The follower's projection onto TubeSpline over the whole spline; false without either.
+  bool ProjectFollower(SplineSample& sample) const;
 
-  Camera* _cam = nullptr;
+  Handle<Camera> _cam;
   float _camTilt = 0.0f;
   Handle<Transform> _rotator;
   float _startX = 0.0f, _lastX = 0.0f;

@@ -1,0 +1,343 @@
+#include "game/flow/LevelChecker.h"
+
+#include "engine/ContentPaths.h"
+#include "engine/GameObject.h"
+#include "engine/SceneFile.h"
+#include "engine/TemplateLibrary.h"
+#include "engine/World.h"
+#include "game/flow/LevelComponent.h"
+#include "game/flow/LevelLoader.h"
+#include "game/skate/AISkateController.h"
+#include "game/skate/GateComponent.h"
+#include "game/skate/LimitsTriggerComponent.h"
+#include "game/skate/ObstacleComponent.h"
+#include "game/skate/SkateRailsController.h"
+#include "game/skate/SkateTubeController.h"
+#include "physics/Rigidbody.h"
+
+#include <fmt/format.h>
+
+#include <map>
+#include <string_view>
+
+namespace tb {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// ---------------------------------------------------------------------------------------------
+// Where in the file an object was written
+// ---------------------------------------------------------------------------------------------
+
+/// The JSON that describes a built object: its own description (a plain object, or an
+/// instance of a template) or, for a part copied from a template, the override that changes
+/// it. Parts that the file does not mention point at their nearest mentioned ancestor.
+struct Written {
+  const Json* Object = nullptr;  // the object's own description, or the override patch
+  std::string Path;
+  bool Instance = false;         // Object is an instance or an override: components by type name
+  bool Exact = false;            // Path is about this very object (not an ancestor)
+};
+
+class SourceMap {
+ public:
+  void Walk(const Json& json, const std::string& path, GameObject& object) {
+    const bool instance = json.is_object() && json.contains("instance");
+    _written[&object] = {&json, path, instance, true};
+    if (!json.is_object()) return;
+    const auto& children = object.GetTransform().Children();
+    if (instance) {
+      // The copy's own children come first, then the ones the instance adds.
+      if (auto o = json.find("overrides"); o != json.end() && o->is_object()) {
+        for (const auto& [key, patch] : o->items()) {
+          if (Transform* part = object.GetTransform().Find(key)) {
+            _written[&part->GetGameObject()] = {&patch, ContentJson::Member(ContentJson::Member(path, "overrides"), key), true,
+                                                true};
+          }
+        }
+      }
+      if (auto c = json.find("children"); c != json.end() && c->is_array() && c->size() <= children.size()) {
+        const size_t first = children.size() - c->size();
+        for (size_t i = 0; i < c->size(); ++i) {
+          Walk((*c)[i], ContentJson::Element(ContentJson::Member(path, "children"), i), children[first + i]->GetGameObject());
+        }
+      }
+      return;
+    }
+    if (auto c = json.find("children"); c != json.end() && c->is_array()) {
+      // Children the loader left out (an unknown template) shift the rest: pair them by name.
+      size_t built = 0;
+      for (size_t i = 0; i < c->size() && built < children.size(); ++i) {
+        const Json& child = (*c)[i];
+        GameObject& candidate = children[built]->GetGameObject();
+        const auto name = child.is_object() ? child.find("name") : child.end();
+        if (c->size() != children.size() && name != child.end() && name->is_string() && name->get<std::string>() != candidate.Name()) {
+          continue;
+        }
+        Walk(child, ContentJson::Element(ContentJson::Member(path, "children"), i), candidate);
+        ++built;
+      }
+    }
+  }
+
+  /// Where `object` was written (or its nearest written ancestor).
+  Written Of(const GameObject& object) const {
+    for (const Transform* t = &object.GetTransform(); t; t = t->Parent()) {
+      if (auto it = _written.find(&t->GetGameObject()); it != _written.end()) {
+        Written w = it->second;
+        w.Exact = (t == &object.GetTransform());
+        return w;
+      }
+    }
+    return {};
+  }
+
+  /// The path of `field` of `component` on `object`, as precise as the file allows.
+  std::string FieldPath(const GameObject& object, const Component& component, std::string_view field) const {
+    const Written w = Of(object);
+    if (!w.Object || !w.Exact) return w.Path;
+    const std::string type = component.TypeName();
+    std::string at;
+    if (w.Instance) {
+      at = w.Object->contains(type) ? ContentJson::Member(w.Path, type) : w.Path;
+    } else {
+      // The n-th component of this type on the object is the n-th of that type in the file.
+      int nth = 0;
+      for (const auto& c : object.Components()) {
+        if (c.get() == &component) break;
+        if (type == c->TypeName()) ++nth;
+      }
+      at = w.Path;
+      if (auto cs = w.Object->find("components"); cs != w.Object->end() && cs->is_array()) {
+        for (size_t i = 0; i < cs->size(); ++i) {
+          const Json& c = (*cs)[i];
+          if (c.is_object() && c.value("type", std::string()) == type && nth-- == 0) {
+            at = ContentJson::Element(ContentJson::Member(w.Path, "components"), i);
+            break;
+          }
+        }
+      }
+      if (at == w.Path) return at;
+    }
+    return WithField(at, field);
+  }
+
+ private:
+  /// "at.Field", or "at.List[3]" for an entry of a list field.
+  static std::string WithField(const std::string& at, std::string_view field) {
+    if (field.empty()) return at;
+    const size_t bracket = field.find('[');
+    if (bracket == std::string_view::npos) return ContentJson::Member(at, field);
+    return ContentJson::Member(at, field.substr(0, bracket)) + std::string(field.substr(bracket));
+  }
+
+ public:
+
+ private:
+  std::map<const GameObject*, Written> _written;
+};
+
+// ---------------------------------------------------------------------------------------------
+// The game's checks
+// ---------------------------------------------------------------------------------------------
+
+class Checks {
+ public:
+  Checks(const std::string& file, const SourceMap& map, std::vector<ContentError>& out) : _file(file), _map(map), _out(out) {}
+
+  void Object(GameObject& object) {
+    for (const auto& c : object.Components()) Component(object, *c);
+    for (const Transform* child : object.GetTransform().Children()) Object(child->GetGameObject());
+  }
+
+  /// Checks that need the whole level: a rails section needs a rider who can grind.
+  void Level(GameObject& root) {
+    std::vector<SkateTubeController*> riders;
+    std::vector<LimitsTriggerComponent*> triggers;
+    Collect(root, riders, triggers);
+    for (LimitsTriggerComponent* t : triggers) {
+      if (!t->RailsEnter) continue;
+      for (SkateTubeController* r : riders) {
+        if (!r->GetGameObject().GetComponent<SkateRailsController>()) {
+          Add(t->GetGameObject(), *t, "RailsEnter",
+              fmt::format("starts the rails, but rider {0} has no SkateRailsController", r->GetGameObject().Name()));
+        }
+      }
+    }
+  }
+
+ private:
+  static void Collect(GameObject& o, std::vector<SkateTubeController*>& riders, std::vector<LimitsTriggerComponent*>& triggers) {
+    if (auto* r = o.GetComponent<SkateTubeController>()) riders.push_back(r);
+    if (auto* t = o.GetComponent<LimitsTriggerComponent>()) triggers.push_back(t);
+    for (const Transform* child : o.GetTransform().Children()) Collect(child->GetGameObject(), riders, triggers);
+  }
+
+  void Add(const GameObject& object, const tb::Component& c, std::string_view field, std::string message) {
+    const std::string what = field.empty() ? std::string(c.TypeName()) : fmt::format("{0}.{1}", c.TypeName(), field);
+    _out.push_back({_file, _map.FieldPath(object, c, field), fmt::format("{0}: {1}", what, message), false});
+  }
+
+  template <typename H>
+  void Need(const GameObject& o, const tb::Component& c, const char* field, const H& handle, const char* why) {
+    if (!handle) Add(o, c, field, fmt::format("expected a reference: {0}", why));
+  }
+
+  void Follower(const GameObject& o, const tb::Component& c, const Handle<Transform>& follower) {
+    if (!follower) {
+      Add(o, c, "TubeFollower", "expected a reference: the rider rides on his follower");
+    } else if (follower->Children().empty()) {
+      Add(o, c, "TubeFollower", fmt::format("follower {0} has no child: its first child is the rotator", follower->GetGameObject().Name()));
+    }
+  }
+
+  void Component(GameObject& o, tb::Component& c) {
+    if (auto* p = dynamic_cast<SkateTubeController*>(&c)) return Rider(o, *p);
+    if (auto* ai = dynamic_cast<AISkateController*>(&c)) return Ai(o, *ai);
+    if (auto* t = dynamic_cast<LimitsTriggerComponent*>(&c)) return Trigger(o, *t);
+    if (auto* g = dynamic_cast<GateComponent*>(&c)) return Gate(o, *g);
+    if (auto* ob = dynamic_cast<ObstacleComponent*>(&c)) {
+      if (!o.GetComponent<Rigidbody>()) Add(o, *ob, "", "expected a Rigidbody on the obstacle: its crash is a contact of two bodies");
+      return;
+    }
+    if (auto* rails = dynamic_cast<SkateRailsController*>(&c)) {
+      return Need(o, *rails, "RailSparksPrefab", rails->RailSparksPrefab, "the sparks shown where the board grinds");
+    }
+    if (auto* loader = dynamic_cast<LevelLoader*>(&c)) return Loader(o, *loader);
+    if (auto* level = dynamic_cast<LevelComponent*>(&c)) {
+      Need(o, *level, "Spline", level->Spline, "the level's track, which every rider takes at level load");
+      Level(o);
+    }
+  }
+
+  void Rider(const GameObject& o, const SkateTubeController& p) {
+    Follower(o, p, p.TubeFollower);
+    Need(o, p, "PlayerModel", p.PlayerModel, "the live model that turns with the track");
+    Need(o, p, "RagdollModel", p.RagdollModel, "the ragdoll shown when the rider falls");
+    Need(o, p, "ModelCharacterRoot", p.ModelCharacterRoot, "the pose the ragdoll copies");
+    Need(o, p, "SkateBoard", p.SkateBoard, "the board that gates and obstacles lengthen and shorten");
+    Need(o, p, "SplineCamera", p.SplineCamera, "the camera that follows the rider");
+    if (p.UseSkaterSize && p.Use2048) Add(o, p, "Use2048", "expected one number mode, got both UseSkaterSize and Use2048");
+    if ((p.UseSkaterSize || p.Use2048) && !p.NumberText) Add(o, p, "NumberText", "expected a reference: the label that shows the number");
+    const size_t players = p.PlayerMatList.size(), numbers = p.NumberMatList.size(), skates = p.SkateMatList.size();
+    if (players != numbers || players != skates) {
+      Add(o, p, "PlayerMatList",
+          fmt::format("expected the 2048 colour tables to be of one length, got PlayerMatList {0}, NumberMatList {1}, SkateMatList {2}",
+                      players, numbers, skates));
+    }
+    if (p.Use2048) {
+      if (p.PlayerSizes.empty()) Add(o, p, "PlayerSizes", "expected a size for each 2048 step, got none");
+      if (p.SkateSizes.empty()) Add(o, p, "SkateSizes", "expected a board length for each 2048 step, got none");
+      if (players == 0) Add(o, p, "PlayerMatList", "expected a colour for each 2048 step, got none");
+    }
+  }
+
+  void Ai(const GameObject& o, const AISkateController& ai) {
+    Follower(o, ai, ai.TubeFollower);
+    Need(o, ai, "PlayerModel", ai.PlayerModel, "the live model that turns with the track");
+    Need(o, ai, "RagdollModel", ai.RagdollModel, "the ragdoll shown when the rider is knocked off");
+    Need(o, ai, "ModelCharacterRoot", ai.ModelCharacterRoot, "the pose the ragdoll copies");
+    Need(o, ai, "SkateBoard", ai.SkateBoard, "the board thrown off when the rider falls");
+  }
+
+  void Trigger(const GameObject& o, const LimitsTriggerComponent& t) {
+    if (!o.GetComponent<Rigidbody>()) {
+      Add(o, t, "", "expected a Rigidbody on the same object: riders find the trigger through the body of its collider");
+    }
+    if (t.RailsSwitch) Need(o, t, "SwithcSpline", t.SwithcSpline, "RailsSwitch moves the riders onto this spline");
+    if (t.activateAI && t.ActivateSkaters.empty()) Add(o, t, "ActivateSkaters", "expected the AI riders to wake, got none");
+    for (size_t i = 0; i < t.ActivateSkaters.size(); ++i) {
+      if (!t.ActivateSkaters[i]) {
+        Add(o, t, fmt::format("ActivateSkaters[{0}]", i), "expected an AI rider (an object with an AISkateController), got none");
+      }
+    }
+  }
+
+  void Gate(const GameObject& o, const GateComponent& g) {
+    Need(o, g, "Text", g.Text, "the label that shows the gate's value");
+    const Transform* parent = o.GetTransform().Parent();
+    if (!parent) {
+      Add(o, g, "", "expected the gate below its gate piece: taking the gate destroys its parent");
+    } else if (parent->GetGameObject().GetComponent<LevelComponent>()) {
+      Add(o, g, "", "expected the gate below its gate piece, got it straight below the level: taking it would destroy the level");
+    }
+  }
+
+  void Loader(const GameObject& o, const LevelLoader& l) {
+    for (size_t i = 0; i < l.LevelPrefabs.size(); ++i) {
+      if (!l.LevelPrefabs[i]) Add(o, l, fmt::format("LevelPrefabs[{0}]", i), "expected a level template, got none");
+    }
+    const int count = static_cast<int>(l.LevelPrefabs.size());
+    if (count == 0) {
+      Add(o, l, "LevelPrefabs", "expected at least one level template");
+    } else if (l.LevelLoopStartLevel < 0 || l.LevelLoopStartLevel >= count) {
+      Add(o, l, "LevelLoopStartLevel",
+          fmt::format("expected a level index from 0 to {0}, got {1}", count - 1, l.LevelLoopStartLevel));
+    }
+  }
+
+  const std::string& _file;
+  const SourceMap& _map;
+  std::vector<ContentError>& _out;
+};
+
+std::optional<Json> ReadJson(const fs::path& file) {
+  std::vector<ContentError> ignored;  // the loader's own check reports these
+  const ContentErrorSink sink{"", &ignored};
+  std::optional<std::string> text = ContentJson::ReadFile(file, sink);
+  if (!text) return std::nullopt;
+  return ContentJson::Parse(*text, sink);
+}
+
+}  // namespace
+
+void LevelChecker::CheckTree(const std::string& fileName, const Json& json, const std::string& path, GameObject& root,
+                             std::vector<ContentError>& out) {
+  SourceMap map;
+  map.Walk(json, path, root);
+  Checks checks(fileName, map, out);
+  checks.Object(root);
+}
+
+std::vector<ContentError> LevelChecker::CheckContent(const fs::path& contentDir) {
+  std::vector<ContentError> errors = SceneFile::CheckContent(contentDir);
+
+  World scratch;  // never runs a frame: every object in it is inert
+  TemplateLibrary& templates = scratch.Service<TemplateLibrary>();
+  templates.LoadDirectories(ContentPaths::TemplateDirs(contentDir), contentDir);
+  for (const fs::path& dir : ContentPaths::TemplateDirs(contentDir)) {
+    for (const fs::path& file : ContentPaths::JsonFilesUnder(dir)) {
+      std::optional<Json> doc = ReadJson(file);
+      if (!doc || !doc->is_object()) continue;
+      auto name = doc->find("template");
+      auto root = doc->find("root");
+      if (name == doc->end() || !name->is_string() || root == doc->end()) continue;
+      if (GameObject* built = templates.Find(name->get<std::string>())) {
+        CheckTree(ContentPaths::DisplayName(file, contentDir), *root, "root", *built, errors);
+      }
+    }
+  }
+  for (const fs::path& file : ContentPaths::JsonFilesUnder(contentDir / "scenes")) {
+    std::optional<Json> doc = ReadJson(file);
+    if (!doc || !doc->is_object()) continue;
+    SceneFileResult built = SceneFile::LoadFile(scratch, file, SceneFile::Build::Inert, contentDir);
+    auto objects = doc->find("objects");
+    if (!built.Loaded || objects == doc->end() || !objects->is_array()) continue;
+    // Pair the file's objects with the built roots; ones the loader left out are skipped by name.
+    size_t at = 0;
+    for (size_t i = 0; i < objects->size() && at < built.Roots.size(); ++i) {
+      const Json& o = (*objects)[i];
+      GameObject& candidate = *built.Roots[at];
+      if (objects->size() != built.Roots.size() && o.is_object() && o.contains("name") && o["name"].is_string() &&
+          o["name"].get<std::string>() != candidate.Name()) {
+        continue;
+      }
+      CheckTree(ContentPaths::DisplayName(file, contentDir), o, ContentJson::Element("objects", i), candidate, errors);
+      ++at;
+    }
+  }
+  return errors;
+}
+
+}  // namespace tb

@@ -1,0 +1,34 @@
+#pragma once
+// The level checker: every problem of the shipped content that a level author should fix
+// before playing. It runs the loader's own checks (bad JSON, unknown fields, unresolved
+// references) and then the game's: references the game needs that are left empty (a rider
+// without his follower, a rails switch without its spline, AI riders to wake that do not
+// resolve), a follower without its rotator child, a gate without a label, unequal 2048 colour
+// tables, the level loop's start out of range. Nothing runs: the files are built inert.
+//
+// Each problem names the file and the JSON path of the object or field it is about:
+//   content/levels/Level2.json: root.children[4].overrides.Player.SkateTubeController.TubeFollower: ...
+
+#include "engine/ContentError.h"
+#include "engine/ContentJson.h"
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace tb {
+
+class GameObject;
+
+class LevelChecker {
+ public:
+  /// Every problem of every template and scene under `contentDir`: the loader's, then the game's.
+  static std::vector<ContentError> CheckContent(const std::filesystem::path& contentDir);
+
+  /// The game's own checks of one built file: `root` was built from `json` (found at `path`
+  /// of file `fileName`, "root" for a template, "objects[i]" for a scene object).
+  static void CheckTree(const std::string& fileName, const Json& json, const std::string& path, GameObject& root,
+                        std::vector<ContentError>& out);
+};
+
+}  // namespace tb
