@@ -48,6 +48,7 @@ class BotSceneTest : public ::testing::Test {
     auto& controller = rider.AddComponent<SkateTubeController>();
     controller.TubeFollower = Handle<Transform>(&follower.GetTransform());
     controller.TubeSpline = Handle<SplineComponent>(track);
+    controller.UseSkaterSize = !label.empty();  // the size mode shows the number from the start
     if (!label.empty()) {
       GameObject& text = world.CreateObject("Number", &rider.GetTransform());
       text.AddComponent<TextLabel>().SetText(label);
