@@ -1,7 +1,10 @@
 // What a frame of the tube run costs: the heaviest shipped level (the most scene objects once
 // it is in the game scene) with 30 extra rival riders woken along the track, played headless
-// at 60 frames a second with the game in play. When the run ends (a finish or a fall) the
-// level is loaded again outside the timing, so only frames of play are measured.
+// at 60 frames a second with the game in play. Thirty rivals wandering round the tube would
+// soon ride into a fail volume and end the run, so the fail volumes are untagged: they stay
+// in the physics world as the same triggers, only nobody fails on them. When the run ends
+// anyway (the finish) the level is loaded again outside the timing, so only frames of play
+// are measured.
 //
 // Counters: ms_per_frame, and budget_fraction = ms_per_frame / 16.7 ms (one frame at 60 Hz).
 
@@ -14,6 +17,7 @@
 #include "engine/World.h"
 #include "game/core/GameManager.h"
 #include "game/core/Progression.h"
+#include "game/core/Tag.h"
 #include "game/flow/GameSetup.h"
 #include "game/flow/LevelComponent.h"
 #include "game/flow/LevelList.h"
@@ -86,6 +90,11 @@ int AddRiders(World& world, int count) {
   return count;
 }
 
+// Fail volumes keep their triggers but no longer end the run.
+void DisarmFailVolumes(World& world) {
+  for (GameObject* fail : world.FindObjectsWithTag(R::Tag::Fail)) fail->SetTag(R::Tag::Untagged);
+}
+
 // The level whose game scene holds the most objects.
 int HeaviestLevel(World& world, std::string& name) {
   std::string error;
@@ -113,6 +122,9 @@ void BM_SkateLevelFrameWith30Rivals(benchmark::State& state) {
     state.SkipWithError("no shipped skate level with the rival template to play");
     return;
   }
+  DisarmFailVolumes(world);
+  // The rivals' first frames (bodies made, labels laid out) are set-up, not play.
+  for (int i = 0; i < 10; ++i) world.Frame(kFrameTime);
   state.SetLabel(name + " + 30 rivals");
   double seconds = 0.0;
   long frames = 0, restarts = 0;
@@ -129,6 +141,8 @@ void BM_SkateLevelFrameWith30Rivals(benchmark::State& state) {
         break;
       }
       AddRiders(world, kExtraRiders);
+      DisarmFailVolumes(world);
+      for (int i = 0; i < 10; ++i) world.Frame(kFrameTime);
       state.ResumeTiming();
     }
   }
