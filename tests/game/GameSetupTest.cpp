@@ -72,10 +72,7 @@ TEST_F(ApplyOptionsTest, TheLevelListFollowsTheGameScenesLoaderInPlayingOrder) {
   RegisterGameComponents();
   RegisterGameAssets();
   ComponentRegistry::Register<test::LevelProbe>();
-  fs::create_directories(dir.Path() / "scenes");
-  for (const char* scene : {"boot.json", "game.json"}) {
-    fs::copy_file(fs::path(TUBULAR_CONTENT_DIR) / "scenes" / scene, dir.Path() / "scenes" / scene);
-  }
+  test::CopyShippedScenes(dir.Path(), {"Level1", "Level2", "Level3"});
   fs::create_directories(dir.Path() / "levels");
   for (const char* level : {"Level1.json", "Level3.json"}) {  // Level2 is missing
     fs::copy_file(fs::path(TUBULAR_TEST_DIR) / "game" / "fixtures" / "levels" / level, dir.Path() / "levels" / level);

@@ -13,6 +13,8 @@
 #include "render/ui/RectTransform.h"
 #include "render/ui/UIText.h"
 
+#include <nlohmann/json.hpp>
+
 namespace tb::test {
 
 GameTest::GameTest() {
@@ -51,6 +53,33 @@ void LevelProbe::OnStart(GameEvents::Start m) { Journal().push_back("start " + s
 
 namespace fs = std::filesystem;
 
+namespace {
+
+// Points every LevelLoader in the tree at the given level templates.
+void SetLevelPrefabs(nlohmann::ordered_json& node, const std::vector<std::string>& levels) {
+  if (node.is_object()) {
+    if (node.value("type", "") == "LevelLoader") {
+      node["LevelPrefabs"] = nlohmann::ordered_json::array();
+      for (const std::string& level : levels) node["LevelPrefabs"].push_back({{"template", level}});
+    }
+    for (auto& [key, value] : node.items()) SetLevelPrefabs(value, levels);
+  } else if (node.is_array()) {
+    for (auto& value : node) SetLevelPrefabs(value, levels);
+  }
+}
+
+}  // namespace
+
+void CopyShippedScenes(const fs::path& contentDir, const std::vector<std::string>& levels) {
+  const fs::path shipped = fs::path(TUBULAR_CONTENT_DIR) / "scenes";
+  fs::create_directories(contentDir / "scenes");
+  fs::copy_file(shipped / "boot.json", contentDir / "scenes" / "boot.json");
+  std::ifstream in(shipped / "game.json");
+  nlohmann::ordered_json game = nlohmann::ordered_json::parse(in, nullptr, true, true);
+  SetLevelPrefabs(game, levels);
+  std::ofstream(contentDir / "scenes" / "game.json") << game.dump(2);
+}
+
 GameContentTest::GameContentTest() {
   RegisterEngineComponents();
   RegisterRenderComponents();
@@ -61,9 +90,7 @@ GameContentTest::GameContentTest() {
   LevelProbe::Journal().clear();
 
   // The shipped scenes with the fixture levels in place of the shipped ones.
-  const fs::path shipped = fs::path(TUBULAR_CONTENT_DIR) / "scenes";
-  fs::create_directories(content.Path() / "scenes");
-  for (const char* scene : {"boot.json", "game.json"}) fs::copy_file(shipped / scene, content.Path() / "scenes" / scene);
+  CopyShippedScenes(content.Path(), {"Level1", "Level2", "Level3"});
   fs::copy(fs::path(TUBULAR_TEST_DIR) / "game" / "fixtures" / "levels", content.Path() / "levels", fs::copy_options::recursive);
 
   Prefs::Use(PrefsStore::OpenFile(data.Path() / "prefs.json"));

@@ -65,6 +65,10 @@ inline std::vector<std::string> ReadLines(const std::filesystem::path& file) {
 
 /// Base fixture: fresh in-memory prefs, the game's tags, a recording haptics device and a
 /// log capture that keeps the console quiet.
+/// Copies the shipped boot and game scenes into `contentDir`/scenes, with the game scene's
+/// level loader listing `levels` (the fixture levels) instead of the shipped ones.
+void CopyShippedScenes(const std::filesystem::path& contentDir, const std::vector<std::string>& levels);
+
 class GameTest : public ::testing::Test {
  protected:
   GameTest();

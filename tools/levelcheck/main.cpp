@@ -5,6 +5,7 @@
 //
 // Exit status: 0 when the content is clean, 1 when problems were found, 2 for bad arguments.
 
+#include "app/DemoRide.h"
 #include "engine/ComponentRegistry.h"
 #include "engine/ContentPaths.h"
 #include "game/flow/GameSetup.h"
@@ -68,6 +69,7 @@ int main(int argc, char** argv) {
   RegisterGameTags();
   RegisterGameComponents();
   RegisterGameAssets();
+  ComponentRegistry::Register<DemoRide>();  // the demo scene's rider
   RenderAssets::LoadContent(contentDir);
 
   const std::vector<ContentError> problems = LevelChecker::CheckContent(contentDir);
