@@ -1,5 +1,6 @@
 #include "app/HeadlessLevelRun.h"
 
+#include "app/AppSetup.h"
 #include "bot/Bot.h"
 #include "engine/GameObject.h"
 #include "engine/Random.h"
@@ -68,6 +69,7 @@ HeadlessLevelRun::Summary HeadlessLevelRun::Run(World& world, const Config& conf
   Random::SetSeed(config.Seed);
   OutcomeWatcher watcher;
   watcher.Level = SaveData::Progression::Load().CurrentLevel;  // until the level is announced
+  MakeGameServices(world);
   if (config.Bot) world.Service<Bot>();
   AppRunner::SetUpScreen(world, config.Width, config.Height, config.SafeArea);
   summary.Started = world.LoadSceneNow(config.FirstScene);

@@ -97,6 +97,7 @@ int main(int argc, char** argv) {
 
   World world;
   SceneFile::InstallSceneSource(world);
+  MakeGameServices(world);
   if (options.Bot) world.Service<Bot>();
 
   RunConfig config;

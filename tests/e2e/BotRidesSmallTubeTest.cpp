@@ -2,6 +2,7 @@
 // across the floor, gates beside it and a finish. Left alone the rider rides into the spikes;
 // the bot's finger takes him round them, through the good gate, to the finish.
 
+#include "app/AppSetup.h"
 #include "bot/Bot.h"
 #include "engine/Camera.h"
 #include "engine/HeadlessRunner.h"
@@ -38,6 +39,7 @@ class SmallTube : public ::testing::Test {
     MessageBusStatic::Bus().Bind<GameEvents::Failed>(this, &SmallTube::OnFailed);
     MessageBusStatic::Bus().Bind<GameEvents::Completed>(this, &SmallTube::OnCompleted);
     AppRunner::SetUpScreen(world, 540, 1170, std::nullopt);
+    MakeGameServices(world);  // as the app does: none is first made inside a frame's walk
 
     GameObject& cam = world.CreateObject("Main Camera");
     cam.SetTag(R::Tag::MainCamera);

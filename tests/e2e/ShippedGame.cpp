@@ -46,6 +46,7 @@ ShippedGame::ShippedGame(int level) {
   EXPECT_TRUE(ApplyGameOptions(options, _dir));
   _world = std::make_unique<World>();
   SceneFile::InstallSceneSource(*_world);
+  MakeGameServices(*_world);
 }
 
 ShippedGame::~ShippedGame() {
