@@ -5,15 +5,8 @@
 
 namespace tb {
 
-class World;
-
 /// Registers the components, tags and assets of every layer and loads the render assets of
 /// the content folder. Safe to call more than once.
 void RegisterAppContent();
-
-/// Makes the World's services that the game would otherwise make on first use (timers, tweens,
-/// routines, physics, cameras, the UI's events), before the first frame. The frame walks its
-/// services in place, so one first made inside a callback of that walk must not join then.
-void MakeGameServices(World& world);
 
 }  // namespace tb

@@ -69,7 +69,6 @@ HeadlessLevelRun::Summary HeadlessLevelRun::Run(World& world, const Config& conf
   Random::SetSeed(config.Seed);
   OutcomeWatcher watcher;
   watcher.Level = SaveData::Progression::Load().CurrentLevel;  // until the level is announced
-  MakeGameServices(world);
   if (config.Bot) world.Service<Bot>();
   AppRunner::SetUpScreen(world, config.Width, config.Height, config.SafeArea);
   summary.Started = world.LoadSceneNow(config.FirstScene);

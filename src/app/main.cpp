@@ -97,7 +97,6 @@ int main(int argc, char** argv) {
 
   World world;
   SceneFile::InstallSceneSource(world);
-  MakeGameServices(world);
   if (options.Bot) world.Service<Bot>();
 
   RunConfig config;

@@ -477,6 +477,17 @@ void World::AddService(std::type_index type, std::unique_ptr<WorldService> servi
   _serviceIndex[type] = raw;
 }
 
+// A callback may make a service (the first tween of a trigger callback makes the tween
+// manager): the walk goes over the services as they were when it began, and a new one joins
+// from the next walk on.
+template <typename Fn>
+void World::ForEachService(Fn&& fn) {
+  std::vector<WorldService*> walk;
+  walk.reserve(_services.size());
+  for (auto& s : _services) walk.push_back(s.get());
+  for (WorldService* s : walk) fn(*s);
+}
+
 template <typename Fn>
 void World::ForEachLive(Fn&& fn) {
   // Components made during the walk have not started and are skipped; destroyed ones stay
@@ -520,7 +531,7 @@ void World::RunFixedSteps(float scaledDelta) {
     _clock.InFixedStep = true;
     _clock.DeltaTime = _clock.FixedDeltaTime;
     ForEachLive([](Component& c) { c.OnPhysicsStep(); });
-    for (auto& s : _services) s->OnFixedStep(_clock.FixedDeltaTime);
+    ForEachService([&](WorldService& s) { s.OnFixedStep(_clock.FixedDeltaTime); });
     _clock.InFixedStep = false;
   }
   if (_fixedAccumulator < 0.0) _fixedAccumulator = 0.0;
@@ -544,9 +555,9 @@ void World::Frame(float deltaTime) {
   RunFirstFrames();
   RunFixedSteps(_clock.DeltaTime);
   ForEachLive([](Component& c) { c.OnUpdate(); });
-  for (auto& s : _services) s->OnAfterUpdate(_clock.DeltaTime);
+  ForEachService([&](WorldService& s) { s.OnAfterUpdate(_clock.DeltaTime); });
   ForEachLive([](Component& c) { c.OnLateUpdate(); });
-  for (auto& s : _services) s->OnDraw();
+  ForEachService([](WorldService& s) { s.OnDraw(); });
 
   _inCallbacks = false;
 
@@ -567,7 +578,7 @@ void World::Frame(float deltaTime) {
     loads.swap(_pendingLoads);
     for (const PendingLoad& l : loads) LoadSceneNow(l.Name, l.Mode);
   }
-  for (auto& s : _services) s->OnEndOfFrame();
+  ForEachService([](WorldService& s) { s.OnEndOfFrame(); });
   g_current = previous ? previous : this;
 }
 

@@ -176,6 +176,8 @@ class World {
   void RunFirstFrames();
   void RunFixedSteps(float scaledDelta);
   template <typename Fn>
+  void ForEachService(Fn&& fn);
+  template <typename Fn>
   void ForEachLive(Fn&& fn);
   void FlushDestructions();
   void DestroyNow(GameObject& object);

@@ -39,7 +39,6 @@ class SmallTube : public ::testing::Test {
     MessageBusStatic::Bus().Bind<GameEvents::Failed>(this, &SmallTube::OnFailed);
     MessageBusStatic::Bus().Bind<GameEvents::Completed>(this, &SmallTube::OnCompleted);
     AppRunner::SetUpScreen(world, 540, 1170, std::nullopt);
-    MakeGameServices(world);  // as the app does: none is first made inside a frame's walk
 
     GameObject& cam = world.CreateObject("Main Camera");
     cam.SetTag(R::Tag::MainCamera);

@@ -46,7 +46,6 @@ ShippedGame::ShippedGame(int level) {
   EXPECT_TRUE(ApplyGameOptions(options, _dir));
   _world = std::make_unique<World>();
   SceneFile::InstallSceneSource(*_world);
-  MakeGameServices(*_world);
 }
 
 ShippedGame::~ShippedGame() {

@@ -363,3 +363,34 @@ TEST_F(WorldTest, TimeScaleSlowsStepsAndFrameTime) {
 
 }  // namespace
 }  // namespace tb
+
+namespace tb {
+namespace {
+
+// Services that make further services from inside the frame's walk over them, as the first
+// tween of a trigger callback makes the tween manager.
+template <int N>
+struct ChainService : WorldService {
+  explicit ChainService(World& world) : _world(world) {}
+  void OnFixedStep(float) override { Spawn(); }
+  void OnAfterUpdate(float) override { Spawn(); }
+  void OnEndOfFrame() override { Spawn(); }
+  void Spawn() {
+    if constexpr (N < 12) _world.Service<ChainService<N + 1>>();
+    ++Calls;
+  }
+  World& _world;
+  int Calls = 0;
+};
+
+TEST(WorldServicesTest, AServiceMadeDuringTheWalkJoinsFromTheNextWalkOn) {
+  World world;
+  world.Service<ChainService<0>>();
+  for (int i = 0; i < 20; ++i) world.Frame(0.02f);  // each walk adds one more to the chain
+  ASSERT_NE(world.FindService<ChainService<12>>(), nullptr);
+  EXPECT_GT(world.FindService<ChainService<12>>()->Calls, 0);
+  EXPECT_EQ(world.FindService<ChainService<0>>()->Calls, 20 * 3);
+}
+
+}  // namespace
+}  // namespace tb
