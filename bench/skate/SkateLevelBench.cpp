@@ -8,7 +8,7 @@
 //
 // Counters: ms_per_frame, and budget_fraction = ms_per_frame / 16.7 ms (one frame at 60 Hz).
 
-#include "engine/ComponentRegistry.h"
+#include "app/AppSetup.h"
 #include "engine/ContentPaths.h"
 #include "engine/Log.h"
 #include "engine/PrefsStore.h"
@@ -18,14 +18,9 @@
 #include "game/core/GameManager.h"
 #include "game/core/Progression.h"
 #include "game/core/Tag.h"
-#include "game/flow/GameSetup.h"
 #include "game/flow/LevelComponent.h"
 #include "game/flow/LevelList.h"
 #include "game/skate/AISkateController.h"
-#include "physics/PhysicsComponents.h"
-#include "render/RegisterUiComponents.h"
-#include "render/RenderAssets.h"
-#include "render/RenderComponents.h"
 
 #include <benchmark/benchmark.h>
 
@@ -41,14 +36,7 @@ constexpr const char* kRiderTemplate = "SkateAI";
 void RegisterOnce() {
   static const bool done = [] {
     Log::SetEchoToConsole(false);
-    RegisterEngineComponents();
-    RegisterPhysicsComponents();
-    RegisterRenderComponents();
-    RegisterUiComponents();
-    RegisterGameTags();
-    RegisterGameComponents();
-    RegisterGameAssets();
-    RenderAssets::LoadContent(ContentPaths::Dir());
+    RegisterAppContent();
     Prefs::Use(PrefsStore::InMemory());
     return true;
   }();

@@ -11,7 +11,9 @@
 
 namespace tb {
 
-void RegisterAppContent() {
+void RegisterAppContent() { RegisterAppContent(ContentPaths::Dir()); }
+
+void RegisterAppContent(const std::filesystem::path& contentDir) {
   RegisterEngineComponents();
   RegisterPhysicsComponents();
   RegisterRenderComponents();
@@ -20,7 +22,7 @@ void RegisterAppContent() {
   RegisterGameComponents();
   RegisterGameAssets();
   ComponentRegistry::Register<DemoRide>();
-  RenderAssets::LoadContent(ContentPaths::Dir());
+  RenderAssets::LoadContent(contentDir);
 }
 
 }  // namespace tb

@@ -5,15 +5,9 @@
 //
 // Exit status: 0 when the content is clean, 1 when problems were found, 2 for bad arguments.
 
-#include "app/DemoRide.h"
-#include "engine/ComponentRegistry.h"
+#include "app/AppSetup.h"
 #include "engine/ContentPaths.h"
-#include "game/flow/GameSetup.h"
 #include "game/flow/LevelChecker.h"
-#include "physics/PhysicsComponents.h"
-#include "render/RegisterUiComponents.h"
-#include "render/RenderAssets.h"
-#include "render/RenderComponents.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -62,15 +56,7 @@ int main(int argc, char** argv) {
   }
 
   // Everything the content may name, as the game registers it.
-  RegisterEngineComponents();
-  RegisterPhysicsComponents();
-  RegisterRenderComponents();
-  RegisterUiComponents();
-  RegisterGameTags();
-  RegisterGameComponents();
-  RegisterGameAssets();
-  ComponentRegistry::Register<DemoRide>();  // the demo scene's rider
-  RenderAssets::LoadContent(contentDir);
+  RegisterAppContent(contentDir);
 
   const std::vector<ContentError> problems = LevelChecker::CheckContent(contentDir);
   for (const ContentError& e : problems) std::printf("%s\n", e.ToString().c_str());

@@ -8,14 +8,9 @@
 
 #include "AIPlacement.h"
 
-#include "engine/ComponentRegistry.h"
+#include "app/AppSetup.h"
 #include "engine/ContentPaths.h"
 #include "engine/Log.h"
-#include "game/flow/GameSetup.h"
-#include "physics/PhysicsComponents.h"
-#include "render/RegisterUiComponents.h"
-#include "render/RenderAssets.h"
-#include "render/RenderComponents.h"
 
 #include <charconv>
 #include <cstdio>
@@ -118,14 +113,8 @@ int main(int argc, char** argv) {
 
   // The components' own lines (set-up chatter) would mix with the JSON: keep them quiet.
   Log::SetEchoToConsole(false);
-  RegisterEngineComponents();
-  RegisterPhysicsComponents();
-  RegisterRenderComponents();
-  RegisterUiComponents();
-  RegisterGameTags();
-  RegisterGameComponents();
   const std::filesystem::path content = parsed->Content.empty() ? ContentPaths::Dir() : std::filesystem::path(parsed->Content);
-  RenderAssets::LoadContent(content);
+  RegisterAppContent(content);
 
   const AIPlacementResult result = PlaceLevelAI(parsed->Level, content, parsed->Rotate);
   if (!result.Ok) {
