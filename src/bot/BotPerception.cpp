@@ -1,5 +1,6 @@
 #include "bot/BotPerception.h"
 
+#include "bot/BotAngles.h"
 #include "engine/GameObject.h"
 #include "engine/SplineComponent.h"
 #include "engine/World.h"
@@ -28,11 +29,6 @@ constexpr float kTrackSwitchMargin = 1.5f;
 // Points this close to the centre line block every angle of the tube.
 constexpr float kCentreLineReach = 0.6f;
 
-float Wrap180(float degrees) {
-  float d = std::fmod(degrees + 180.0f, 360.0f);
-  if (d < 0.0f) d += 360.0f;
-  return d - 180.0f;
-}
 
 bool UnderRail(const GameObject& object) {
   for (const Transform* t = &object.GetTransform(); t; t = t->Parent()) {

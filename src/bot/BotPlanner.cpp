@@ -1,5 +1,7 @@
 #include "bot/BotPlanner.h"
 
+#include "bot/BotAngles.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -17,11 +19,6 @@ constexpr float kGoodGate = 45.0f;
 constexpr float kGoodRider = 35.0f;
 constexpr float kBiggerRider = 40.0f;
 
-float Wrap180(float degrees) {
-  float d = std::fmod(degrees + 180.0f, 360.0f);
-  if (d < 0.0f) d += 360.0f;
-  return d - 180.0f;
-}
 
 /// How far `angle` is inside the piece's arc widened by `margin` on each side: 1 at its
 /// middle, 0 at the widened edge, negative outside.
