@@ -72,11 +72,7 @@ int AppRunner::RunHeadless(World& world, const RunConfig& config, const StartFn&
 
 int AppRunner::RunScreenshot(World& world, const RunConfig& config, const StartFn& start) {
   ApplyQuality(config);
-  WindowConfig wc;
-  wc.Width = config.Width;
-  wc.Height = config.Height;
-  wc.Offscreen = true;
-  auto window = Window::Open(wc);
+  auto window = Window::Open({.Width = config.Width, .Height = config.Height, .Offscreen = true});
   if (!window) return 1;
   Letterbox box(config.Width, config.Height);
   int fbW = 0, fbH = 0;
@@ -104,10 +100,7 @@ int AppRunner::RunScreenshot(World& world, const RunConfig& config, const StartF
 
 int AppRunner::RunWindow(World& world, const RunConfig& config, const StartFn& start) {
   ApplyQuality(config);
-  WindowConfig wc;
-  wc.Width = config.Width;
-  wc.Height = config.Height;
-  auto window = Window::Open(wc);
+  auto window = Window::Open({.Width = config.Width, .Height = config.Height});
   if (!window) return 1;
   Log::Info("{0}", window->Description());
   // The device lives as long as the run; the game plays presets through the engine's Haptics.

@@ -7,6 +7,7 @@
 #include "game/flow/AnalyticsSdk.h"
 #include "game/flow/GameSetup.h"
 #include "game/flow/JsonLinesAnalytics.h"
+#include "physics/PhysicsComponents.h"
 #include "render/QualitySettings.h"
 #include "render/RegisterUiComponents.h"
 #include "render/RenderComponents.h"
@@ -80,12 +81,17 @@ void CopyShippedScenes(const fs::path& contentDir, const std::vector<std::string
   std::ofstream(contentDir / "scenes" / "game.json") << game.dump(2);
 }
 
-GameContentTest::GameContentTest() {
+void RegisterGameContentTypes() {
   RegisterEngineComponents();
+  RegisterPhysicsComponents();
   RegisterRenderComponents();
   RegisterUiComponents();
   RegisterGameComponents();
   RegisterGameAssets();
+}
+
+GameContentTest::GameContentTest() {
+  RegisterGameContentTypes();
   ComponentRegistry::Register<LevelProbe>();
   LevelProbe::Journal().clear();
 

@@ -65,6 +65,9 @@ inline std::vector<std::string> ReadLines(const std::filesystem::path& file) {
 
 /// Base fixture: fresh in-memory prefs, the game's tags, a recording haptics device and a
 /// log capture that keeps the console quiet.
+/// Registers every component, tag and painted asset the game's content files name.
+void RegisterGameContentTypes();
+
 /// Copies the shipped boot and game scenes into `contentDir`/scenes, with the game scene's
 /// level loader listing `levels` (the fixture levels) instead of the shipped ones.
 void CopyShippedScenes(const std::filesystem::path& contentDir, const std::vector<std::string>& levels);

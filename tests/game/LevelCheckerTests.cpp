@@ -6,10 +6,7 @@
 #include "engine/ComponentRegistry.h"
 #include "game/flow/GameSetup.h"
 #include "game/flow/LevelChecker.h"
-#include "physics/PhysicsComponents.h"
-#include "render/RegisterUiComponents.h"
 #include "render/RenderAssets.h"
-#include "render/RenderComponents.h"
 
 #include <algorithm>
 
@@ -21,12 +18,7 @@ namespace fs = std::filesystem;
 class LevelCheckerTest : public test::GameTest {
  protected:
   LevelCheckerTest() {
-    RegisterEngineComponents();
-    RegisterPhysicsComponents();
-    RegisterRenderComponents();
-    RegisterUiComponents();
-    RegisterGameComponents();
-    RegisterGameAssets();
+    test::RegisterGameContentTypes();
     RenderAssets::RegisterBuiltins();
     fs::create_directories(dir / "templates");
     fs::create_directories(dir / "levels");

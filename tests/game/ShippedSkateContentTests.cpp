@@ -19,11 +19,8 @@
 #include "game/skate/ObstacleComponent.h"
 #include "game/skate/RailComponent.h"
 #include "game/skate/SkateTubeController.h"
-#include "physics/PhysicsComponents.h"
 #include "render/QualitySettings.h"
-#include "render/RegisterUiComponents.h"
 #include "render/RenderAssets.h"
-#include "render/RenderComponents.h"
 #include "render/SplineMesh.h"
 
 #include <algorithm>
@@ -34,12 +31,7 @@ namespace {
 class ShippedSkateContentTest : public test::GameTest {
  protected:
   ShippedSkateContentTest() {
-    RegisterEngineComponents();
-    RegisterPhysicsComponents();
-    RegisterRenderComponents();
-    RegisterUiComponents();
-    RegisterGameComponents();
-    RegisterGameAssets();
+    test::RegisterGameContentTypes();
     RenderAssets::LoadContent(TUBULAR_CONTENT_DIR);
     QualitySettings::Reset();
     world = std::make_unique<World>();

@@ -1,6 +1,9 @@
 #include "game/skate/GameUtils.h"
 
+#include "engine/Camera.h"
+#include "engine/Input.h"
 #include "engine/Transform.h"
+#include "game/core/GameManager.h"
 
 namespace tb {
 
@@ -16,6 +19,25 @@ void GameUtils::ConfigureRagdollPosition(Transform& reference, Transform& ragdol
     if (i >= ragdoll.ChildCount()) continue;
     ConfigureRagdollPosition(reference.GetChild(i), ragdoll.GetChild(i));
   }
+}
+
+float GameUtils::PointerViewportX(const Camera* cam) {
+  const Vec2 pixels = Input::MousePosition();
+  if (cam) return cam->ScreenToViewportPoint(Vec3(pixels, 0.0f)).x;
+  const int width = Screen::Width();
+  return width > 0 ? pixels.x / static_cast<float>(width) : 0.0f;
+}
+
+bool GameUtils::IsPlaying(const Handle<GameManager>& known) {
+  // A rider made before the game manager (a hand-built scene) still finds it later.
+  const Handle<GameManager> gm = known ? known : GameManager::Instance();
+  return gm && gm->GetState() == GameStateEnum::Playing;
+}
+
+void GameUtils::FollowWithCamera(Transform& camera, const Transform& follower, float tilt) {
+  camera.SetRotation(follower.Rotation());
+  const Vec3 e = camera.LocalEulerAngles();
+  camera.SetLocalEulerAngles(Vec3(tilt, e.y, e.z));
 }
 
 }  // namespace tb

@@ -60,18 +60,6 @@ void SkateRailsController::OnCreate() {
   _camTilt = _cam ? _cam->GetTransform().LocalEulerAngles().x : 0.0f;
 }
 
-bool SkateRailsController::IsPlaying() const {
-  // A rider made before the game manager finds it later.
-  const Handle<GameManager> gm = _gm ? _gm : GameManager::Instance();
-  return gm && gm->GetState() == GameStateEnum::Playing;
-}
-
-float SkateRailsController::PointerViewportX() const {
-  const Vec2 pixels = Input::MousePosition();
-  if (_cam) return _cam->ScreenToViewportPoint(Vec3(pixels, 0.0f)).x;
-  return pixels.x / static_cast<float>(std::max(1, Screen::Width()));
-}
-
 void SkateRailsController::EnableRailsMovement(SplineComponent* spline, Transform* follower, Transform* playerModel,
                                                VirtualCamera* cam, Transform* skateBoard, tb::Animator* anim) {
   _enabled = true;
@@ -86,7 +74,7 @@ void SkateRailsController::EnableRailsMovement(SplineComponent* spline, Transfor
   if (_anim) _anim->SetBool(kBalancing, true);
   TurnBoard(90.0f);
 
-  _startX = _lastX = PointerViewportX();
+  _startX = _lastX = GameUtils::PointerViewportX(_cam);
   _railsSideOffset = 0.0f;
   _railLeftTouch = _railRightTouch = Now() + kGracePeriod;
   Log::Info("Rails controller enabled");
@@ -107,10 +95,10 @@ bool SkateRailsController::IsLeftRail(std::string_view name) {
 // --- Frame update: the drag and the rail check ---------------------------------------------
 
 void SkateRailsController::OnUpdate() {
-  if (!_enabled || !IsPlaying()) return;
+  if (!_enabled || !GameUtils::IsPlaying(_gm)) return;
 
   // The drag shifts the rider sideways, with no limits on rails.
-  const float x = PointerViewportX();
+  const float x = GameUtils::PointerViewportX(_cam);
   if (Input::GetMouseButtonDown(0)) {
     _startX = _lastX = x;
   } else if (Input::GetMouseButton(0)) {
@@ -145,7 +133,7 @@ void SkateRailsController::FallFromRail() {
 // --- Physics step: along the rails, then sideways ------------------------------------------
 
 void SkateRailsController::OnPhysicsStep() {
-  if (!_enabled || !IsPlaying() || !_tubeSpline || !_tubeFollower) return;
+  if (!_enabled || !GameUtils::IsPlaying(_gm) || !_tubeSpline || !_tubeFollower) return;
   Transform& follower = *_tubeFollower;
   Transform& rider = GetTransform();
 
@@ -173,10 +161,7 @@ void SkateRailsController::OnPhysicsStep() {
 
 void SkateRailsController::OnLateUpdate() {
   if (!_enabled || !_splineCamera || !_tubeFollower) return;
-  Transform& cam = _splineCamera->GetTransform();
-  cam.SetRotation(_tubeFollower->Rotation());
-  const Vec3 e = cam.LocalEulerAngles();
-  cam.SetLocalEulerAngles(Vec3(_camTilt, e.y, e.z));
+  GameUtils::FollowWithCamera(_splineCamera->GetTransform(), *_tubeFollower, _camTilt);
 }
 
 // --- Triggers ------------------------------------------------------------------------------

@@ -61,8 +61,6 @@ class SkateRailsController : public Component {
   void LoseRail(const char* message);
   /// Tweens the board's local yaw (90: crosswise on the rails, 0: along the tube).
   void TurnBoard(float yaw);
-  float PointerViewportX() const;
-  bool IsPlaying() const;
 
   Handle<SplineComponent> _tubeSpline;
   Handle<Transform> _tubeFollower;

@@ -133,19 +133,6 @@ void SkateTubeController::OnLevelLoaded(GameEvents::LevelLoaded e) {
 
 // === Steering and riding =====================================================================
 
-bool SkateTubeController::IsPlaying() const {
-  // A rider made before the game manager (a hand-built scene) still finds it later.
-  const Handle<GameManager> gm = _gm ? _gm : GameManager::Instance();
-  return gm && gm->GetState() == GameStateEnum::Playing;
-}
-
-float SkateTubeController::PointerViewportX() const {
-  const Vec2 pixels = Input::MousePosition();
-  if (_cam) return _cam->ScreenToViewportPoint(Vec3(pixels, 0.0f)).x;
-  const int width = Screen::Width();
-  return width > 0 ? pixels.x / static_cast<float>(width) : 0.0f;
-}
-
 bool SkateTubeController::ProjectFollower(SplineSample& sample) const {
   if (!TubeSpline || !TubeFollower) return false;
   sample = TubeSpline->Project(TubeFollower->Position(), 0.0f, 1.0f);
@@ -158,8 +145,8 @@ void SkateTubeController::PlaceRiderBelowFollower() {
 }
 
 void SkateTubeController::OnUpdate() {
-  if (!_enabled || !IsPlaying()) return;
-  const float x = PointerViewportX();
+  if (!_enabled || !GameUtils::IsPlaying(_gm)) return;
+  const float x = GameUtils::PointerViewportX(_cam.Get());
   if (Input::GetMouseButtonDown(0)) {
     _startX = _lastX = x;
     if (_rotator) _splineRotation = _rotator->LocalEulerAngles().z;
@@ -177,7 +164,7 @@ void SkateTubeController::OnUpdate() {
 }
 
 void SkateTubeController::OnPhysicsStep() {
-  if (!_enabled || !IsPlaying()) return;
+  if (!_enabled || !GameUtils::IsPlaying(_gm)) return;
   SplineSample s;
   if (!ProjectFollower(s)) return;
 
@@ -209,10 +196,7 @@ void SkateTubeController::OnPhysicsStep() {
 
 void SkateTubeController::OnLateUpdate() {
   if (!_enabled || !SplineCamera || !TubeFollower) return;
-  Transform& cam = SplineCamera->GetTransform();
-  cam.SetRotation(TubeFollower->Rotation());
-  const Vec3 e = cam.LocalEulerAngles();
-  cam.SetLocalEulerAngles(Vec3(_camTilt, e.y, e.z));
+  GameUtils::FollowWithCamera(SplineCamera->GetTransform(), *TubeFollower, _camTilt);
 }
 
 // === Number, size and colour =================================================================
@@ -394,7 +378,7 @@ void SkateTubeController::HandleLimitTrigger(Collider& other) {
   if (limits->RailsSwitch) TubeSpline = limits->SwithcSpline;
   if (limits->RailsEnter) {
     if (_railsController) {
-      _startX = PointerViewportX();
+      _startX = GameUtils::PointerViewportX(_cam.Get());
       _enabled = false;
       _railsController->EnableRailsMovement(TubeSpline.Get(), TubeFollower.Get(), PlayerModel.Get(), SplineCamera.Get(),
                                             SkateBoard.Get(), Animator.Get());

@@ -98,9 +98,7 @@ class SkateTubeController : public Component {
   void HandleLimitTrigger(Collider& other);
   void ResetRotation();
   void PlaceRiderBelowFollower();
-  bool IsPlaying() const;
   /// The pointer as a viewport x (0 left edge, 1 right edge).
-  float PointerViewportX() const;
   /// The follower's projection onto TubeSpline over the whole spline; false without either.
   bool ProjectFollower(SplineSample& sample) const;
 

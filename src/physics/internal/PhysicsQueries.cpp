@@ -46,23 +46,34 @@ struct QueryFilter {
 // names the triangle.
 int PartOf(const btCollisionWorld::LocalShapeInfo* info) { return info ? info->m_triangleIndex : 0; }
 
-struct ClosestRay final : btCollisionWorld::ClosestRayResultCallback {
-  ClosestRay(const btVector3& from, const btVector3& to, QueryFilter filter)
-      : ClosestRayResultCallback(from, to), Filter(filter) {
-    m_flags |= btTriangleRaycastCallback::kF_FilterBackfaces;
-  }
-  bool needsCollision(btBroadphaseProxy* proxy) const override { return Filter.Wants(proxy); }
-  btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorldSpace) override {
-    const int part = PartOf(r.m_localShapeInfo);
-    ColliderSlot* c = Filter.Accept(r.m_collisionObject, part);
-    if (!c) return m_closestHitFraction;
+// What a closest-hit query keeps of the collider it accepts: the collider, and the triangle on
+// a triangle mesh (-1 elsewhere).
+struct AcceptedHit {
+  explicit AcceptedHit(QueryFilter filter) : Filter(filter) {}
+  /// Takes the hit on `object`'s part when the filter lets it count.
+  bool Take(const btCollisionObject* object, const btCollisionWorld::LocalShapeInfo* info) {
+    const int part = PartOf(info);
+    ColliderSlot* c = Filter.Accept(object, part);
+    if (!c) return false;
     Hit = c;
     Triangle = c->Shape.Concave() ? part : -1;
-    return ClosestRayResultCallback::addSingleResult(r, normalInWorldSpace);
+    return true;
   }
   QueryFilter Filter;
   ColliderSlot* Hit = nullptr;
   int Triangle = -1;
+};
+
+struct ClosestRay final : btCollisionWorld::ClosestRayResultCallback, AcceptedHit {
+  ClosestRay(const btVector3& from, const btVector3& to, QueryFilter filter)
+      : ClosestRayResultCallback(from, to), AcceptedHit(filter) {
+    m_flags |= btTriangleRaycastCallback::kF_FilterBackfaces;
+  }
+  bool needsCollision(btBroadphaseProxy* proxy) const override { return Filter.Wants(proxy); }
+  btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorldSpace) override {
+    if (!Take(r.m_collisionObject, r.m_localShapeInfo)) return m_closestHitFraction;
+    return ClosestRayResultCallback::addSingleResult(r, normalInWorldSpace);
+  }
 };
 
 struct AllRays final : btCollisionWorld::RayResultCallback {
@@ -88,21 +99,14 @@ struct AllRays final : btCollisionWorld::RayResultCallback {
   std::vector<Found> Hits;
 };
 
-struct ClosestSweep final : btCollisionWorld::ClosestConvexResultCallback {
+struct ClosestSweep final : btCollisionWorld::ClosestConvexResultCallback, AcceptedHit {
   ClosestSweep(const btVector3& from, const btVector3& to, QueryFilter filter)
-      : ClosestConvexResultCallback(from, to), Filter(filter) {}
+      : ClosestConvexResultCallback(from, to), AcceptedHit(filter) {}
   bool needsCollision(btBroadphaseProxy* proxy) const override { return Filter.Wants(proxy); }
   btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r, bool normalInWorldSpace) override {
-    const int part = PartOf(r.m_localShapeInfo);
-    ColliderSlot* c = Filter.Accept(r.m_hitCollisionObject, part);
-    if (!c) return m_closestHitFraction;
-    Hit = c;
-    Triangle = c->Shape.Concave() ? part : -1;
+    if (!Take(r.m_hitCollisionObject, r.m_localShapeInfo)) return m_closestHitFraction;
     return ClosestConvexResultCallback::addSingleResult(r, normalInWorldSpace);
   }
-  QueryFilter Filter;
-  ColliderSlot* Hit = nullptr;
-  int Triangle = -1;
 };
 
 struct Overlaps final : btCollisionWorld::ContactResultCallback {
