@@ -33,6 +33,7 @@
 #include "game/flow/UpdateScale.h"
 #include "game/flow/rotatePlatform1.h"
 #include "game/skate/SkateSetup.h"
+#include "game/voxel/VoxelSetup.h"
 
 #include <fmt/format.h>
 
@@ -107,6 +108,7 @@ void RegisterGameComponents() {
   ComponentRegistry::Register<AndroidQualitySettings>();
   ComponentRegistry::Register<StartupHandler>();
   RegisterSkateComponents();
+  RegisterVoxelComponents();
 }
 
 void RegisterGameAssets() { RegisterGameUiArt(); }

@@ -1,0 +1,7 @@
+#include "game/voxel/VoxelMarker.h"
+
+namespace tb {
+
+void VoxelMarker::VisitFields(FieldVisitor& v) { v.Field("Back", Back); }
+
+}  // namespace tb
