@@ -42,8 +42,11 @@ struct CreatureSpec {
   Vec3 Position{0.0f};
   Quat Rotation = IdentityQuat();
   float Scale = 1.0f;
-  /// Called on the root before the target is added (tuning, planes).
+  /// Called on the root before the target is added (tuning, planes; it may add the target
+  /// itself).
   std::function<void(GameObject& root)> Prepare;
+  /// Made as a template (nothing runs until it is instantiated), as creatures ship.
+  bool AsTemplate = false;
 };
 
 struct CellLess {
@@ -57,19 +60,22 @@ class VoxelCreature {
  public:
   VoxelCreature(World& world, const CreatureSpec& spec) : _spec(spec) {
     if (spec.Shape == VoxelShape::Mesh) _mesh = MeshBuilder::Cube("VoxelCube", spec.Cell);
-    GameObject& root = world.CreateObject("Creature");
+    auto make = [&world, &spec](std::string name, Transform* parent) -> GameObject& {
+      return spec.AsTemplate ? world.CreateTemplateObject(std::move(name), parent) : world.CreateObject(std::move(name), parent);
+    };
+    GameObject& root = make("Creature", nullptr);
     root.GetTransform().SetPosition(spec.Position);
     root.GetTransform().SetRotation(spec.Rotation);
     root.GetTransform().SetLocalScale(Vec3(spec.Scale));
     Root = &root;
     for (int y = 0; y < spec.Size.y; ++y) {
-      GameObject& group = world.CreateObject(fmt::format("Layer{0}", y), &root.GetTransform());
+      GameObject& group = make(fmt::format("Layer{0}", y), &root.GetTransform());
       group.GetTransform().SetLocalPosition(Vec3(0.0f, static_cast<float>(y) * spec.Cell, 0.0f));
       for (int z = 0; z < spec.Size.z; ++z) {
         for (int x = 0; x < spec.Size.x; ++x) {
           const glm::ivec3 at(x, y, z);
           if (spec.Keep && !spec.Keep(at)) continue;
-          GameObject& voxel = world.CreateObject(fmt::format("Voxel{0}_{1}_{2}", x, y, z), &group.GetTransform());
+          GameObject& voxel = make(fmt::format("Voxel{0}_{1}_{2}", x, y, z), &group.GetTransform());
           voxel.GetTransform().SetLocalPosition(Vec3(static_cast<float>(x), 0.0f, static_cast<float>(z)) * spec.Cell);
           voxel.SetTag(R::Tag::Voxel);
           voxel.SetLayer(kVoxelLayer);
@@ -85,7 +91,8 @@ class VoxelCreature {
       }
     }
     if (spec.Prepare) spec.Prepare(root);
-    Target = &root.AddComponent<VoxelObjectComponent>();
+    Target = root.GetComponent<VoxelObjectComponent>();  // Prepare may have added it
+    if (!Target) Target = &root.AddComponent<VoxelObjectComponent>();
   }
 
   /// The voxel at a place, or null.

@@ -118,6 +118,42 @@ TEST_F(VoxelTargetTest, SavedWoundsAreRestoredQuietlyAndUnknownIdsSkipped) {
   EXPECT_TRUE(events.Health.empty()) << "restoring sends nothing";
 }
 
+TEST_F(VoxelTargetTest, EachInstanceOfTheTemplateIsATargetOfItsOwn) {
+  StoreDamage(0, {{0, {10002}}});
+  CreatureSpec spec;
+  spec.AsTemplate = true;
+  spec.Back = [](glm::ivec3 at) { return at == glm::ivec3(0, 5, 3); };
+  spec.Prepare = [this](GameObject& root) {
+    GameObject& neck = world.CreateTemplateObject("Neck", &root.GetTransform());
+    neck.AddComponent<BoxCollider>().SetIsTrigger(true);
+    root.AddComponent<VoxelObjectComponent>().SliceDestroyPlanes.push_back({Handle<Transform>(&neck.GetTransform())});
+  };
+  VoxelCreature source(world, spec);
+  EXPECT_EQ(source.Target->GetHealth(), 0) << "a template runs nothing";
+
+  GameObject& creature = world.Instantiate(*source.Root, Vec3(10.0f, 0.0f, 0.0f), Euler(0.0f, 30.0f, 0.0f));
+  auto* target = creature.GetComponent<VoxelObjectComponent>();
+  ASSERT_NE(target, nullptr);
+  EXPECT_EQ(target->GetStartHealth(), 95);
+  EXPECT_EQ(target->GetHealth(), 94);
+  EXPECT_FALSE(creature.GetTransform().Find("Layer0/Voxel2_0_0")->GetGameObject().ActiveSelf());
+  EXPECT_FALSE(creature.GetTransform().Find("Layer5/Voxel0_5_3")->GetGameObject().ActiveSelf());
+  ASSERT_EQ(target->SliceDestroyPlanes.size(), 1u);
+  ASSERT_TRUE(target->SliceDestroyPlanes[0].Object);
+  EXPECT_TRUE(target->SliceDestroyPlanes[0].Object->IsChildOf(creature.GetTransform())) << "the copy cuts its own body";
+  for (const auto& [id, voxel] : target->GetVoxels()) {
+    EXPECT_TRUE(voxel->GetTransform().IsChildOf(creature.GetTransform())) << voxel->Name();
+  }
+  // Aimed at, it answers with its own voxels, where the copy stands.
+  world.Service<PhysicsWorld>().SyncTransforms();
+  const Vec3 front = creature.GetTransform().TransformPoint(Vec3(1.5f, 2.5f, -10.0f));
+  Vec3 point(0.0f);
+  GameObject* voxel = nullptr;
+  ASSERT_TRUE(target->SphereCastVoxels(front, creature.GetTransform().Forward(), 0.3f, 50.0f, point, voxel));
+  EXPECT_TRUE(voxel->GetTransform().IsChildOf(creature.GetTransform()));
+  EXPECT_NEAR(creature.GetTransform().InverseTransformPoint(point).z, -0.5f, 1e-3f) << "on the front face";
+}
+
 // --- Announcements -----------------------------------------------------------------------------
 
 TEST_F(VoxelTargetTest, ActivateAnnouncesTheHealthAtOnce) {
