@@ -8,6 +8,7 @@
 #include "engine/Random.h"
 #include "game/core/Progression.h"
 #include "game/core/VoxelEnemyData.h"
+#include "game/flow/UIHandler.h"
 #include "physics/PhysicsWorld.h"
 
 namespace tb::test {
@@ -304,6 +305,18 @@ TEST_F(VoxelTargetTest, SavingABeatenCreatureMovesOnToTheNextOne) {
   EXPECT_EQ(data.VoxelEnemy->count(2), 0u);
   EXPECT_EQ(data.VoxelEnemy->at(5), (std::vector<int32_t>{10001}));
   EXPECT_TRUE(log.Contains("VoxelObjectComponent: Creature saved data: 3, 0"));
+}
+
+TEST_F(VoxelTargetTest, TheCompletionScreenSavesTheWounds) {
+  GameObject& screens = world.CreateObject("UI");
+  screens.AddComponent<UIHandler>().AutoStartGame = false;
+  VoxelCreature creature(world, CreatureSpec{});
+  runner.Frames(1);
+  creature.Target->RemoveVoxel(*creature.Voxel(0, 0, 1), false);
+  MessageBusStatic::Bus().Send(GameEvents::Completed{0});
+  const SaveData::VoxelEnemyData data = SaveData::VoxelEnemyData::Load();
+  ASSERT_TRUE(data.VoxelEnemy.has_value());
+  EXPECT_EQ(data.VoxelEnemy->at(0), (std::vector<int32_t>{10004}));
 }
 
 TEST_F(VoxelTargetTest, TheNextCreatureOfTheSameNumberComesBackWounded) {
