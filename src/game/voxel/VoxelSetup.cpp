@@ -1,12 +1,18 @@
 #include "game/voxel/VoxelSetup.h"
 
 #include "engine/ComponentRegistry.h"
+#include "game/voxel/CannonProjectileComponent.h"
+#include "game/voxel/SkateLauncher.h"
+#include "game/voxel/TrajectoryPredictor.h"
 #include "game/voxel/VoxelMarker.h"
 
 namespace tb {
 
 void RegisterVoxelComponents() {
   ComponentRegistry::Register<VoxelMarker>();
+  ComponentRegistry::Register<SkateLauncher>();
+  ComponentRegistry::Register<TrajectoryPredictor>();
+  ComponentRegistry::Register<CannonProjectileComponent>();
 }
 
 }  // namespace tb
