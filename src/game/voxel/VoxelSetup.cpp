@@ -4,12 +4,16 @@
 #include "game/voxel/CannonProjectileComponent.h"
 #include "game/voxel/SkateLauncher.h"
 #include "game/voxel/TrajectoryPredictor.h"
+#include "game/voxel/UIHealthBar.h"
 #include "game/voxel/VoxelMarker.h"
+#include "game/voxel/VoxelObjectComponent.h"
 
 namespace tb {
 
 void RegisterVoxelComponents() {
   ComponentRegistry::Register<VoxelMarker>();
+  ComponentRegistry::Register<VoxelObjectComponent>();
+  ComponentRegistry::Register<UIHealthBar>();
   ComponentRegistry::Register<SkateLauncher>();
   ComponentRegistry::Register<TrajectoryPredictor>();
   ComponentRegistry::Register<CannonProjectileComponent>();
