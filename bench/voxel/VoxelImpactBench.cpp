@@ -8,7 +8,7 @@
 //                      settled loose voxels must sleep), flying_after_5s (loose voxels
 //                      still moving faster than 1 unit/s) and moving_after_5s (loose voxels
 //                      above the sleep thresholds of 0.1, which cannot sleep yet)
-//   EmptyFrame         a frame of a World with nothing in it, for scale
+// (An empty frame, for scale, is EmptyFrame in the same program.)
 //
 // Every repetition builds the scene afresh (untimed) and lets it settle before the impact.
 //
@@ -182,11 +182,5 @@ void ImpactFrames(benchmark::State& state) {
   state.counters["voxels_freed"] = loose;
 }
 BENCHMARK(ImpactFrames)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
-
-void EmptyFrame(benchmark::State& state) {
-  World w;
-  for (auto _ : state) w.Frame(kFrame);
-}
-BENCHMARK(EmptyFrame)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
