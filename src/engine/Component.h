@@ -8,6 +8,8 @@
 //   OnUpdate       every frame
 //   OnLateUpdate   every frame, after routines, timers and tweens
 //   OnDestroyed    when its destruction takes effect at the end of the frame
+//   OnDisable      when a created, active and enabled component is disabled or its object
+//                  leaves the active hierarchy
 // Trigger and contact callbacks come from the physics layer after each step. Only active and
 // enabled components get frame and step callbacks.
 
@@ -39,7 +41,8 @@ class Component {
 
   /// Enabled components receive frame and step callbacks (while their object is active).
   bool Enabled() const { return _enabled; }
-  void SetEnabled(bool enabled) { _enabled = enabled; }
+  /// Disabling a created component that was active and enabled calls its OnDisable.
+  void SetEnabled(bool enabled);
   /// Enabled, and its object active in the hierarchy.
   bool IsActiveAndEnabled() const;
   /// True once Destroy has been asked for this component or its object.
@@ -65,6 +68,7 @@ class Component {
   virtual void OnUpdate() {}
   virtual void OnLateUpdate() {}
   virtual void OnDestroyed() {}
+  virtual void OnDisable() {}
 
   virtual void OnTriggerEnter(Collider&) {}
   virtual void OnTriggerStay(Collider&) {}

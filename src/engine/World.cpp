@@ -22,6 +22,13 @@ Transform& Component::GetTransform() const { return _gameObject->GetTransform();
 World& Component::GetWorld() const { return _gameObject->GetWorld(); }
 bool Component::IsActiveAndEnabled() const { return _enabled && _gameObject && _gameObject->ActiveInHierarchy(); }
 
+void Component::SetEnabled(bool enabled) {
+  if (_enabled == enabled) return;
+  const bool wasLive = IsActiveAndEnabled() && _created && !_destroying;
+  _enabled = enabled;
+  if (wasLive && !enabled) OnDisable();
+}
+
 GameObject::GameObject(World& world, std::string name) : _world(&world), _name(std::move(name)), _transform(*this) {}
 GameObject::~GameObject() = default;
 
@@ -51,7 +58,13 @@ void GameObject::SetActive(bool active) {
 
 void GameObject::RefreshActiveInHierarchy() {
   const Transform* parent = _transform.Parent();
+  const bool was = _activeInHierarchy;
   _activeInHierarchy = _activeSelf && (!parent || parent->GetGameObject()._activeInHierarchy);
+  if (was && !_activeInHierarchy) {
+    for (const auto& c : _components) {
+      if (c->_created && c->_enabled && !c->_destroying) c->OnDisable();
+    }
+  }
   for (Transform* c : _transform.Children()) c->GetGameObject().RefreshActiveInHierarchy();
 }
 

@@ -2,9 +2,11 @@
 
 #include "game/core/MessageBusStatic.h"
 #include "game/core/Progression.h"
+#include "game/core/VoxelEnemyData.h"
 #include "game/flow/NarrowScreenUIPos.h"
 #include "game/flow/SafeAreaHelper.h"
 #include "game/flow/UIHandler.h"
+#include "game/voxel/VoxelObjectComponent.h"
 #include "render/ui/Canvas.h"
 #include "render/ui/RectTransform.h"
 #include "render/ui/UIText.h"
@@ -13,17 +15,6 @@ namespace tb {
 namespace {
 
 using namespace GameEvents;
-
-/// Stands in for the voxel target of a voxel level: counts its saves.
-struct VoxelObjectComponent : Component {
-  TB_COMPONENT(VoxelObjectComponent)
-  int Saves = 0;
-  bool Call(std::string_view method) override {
-    if (method != "SaveVoxelData") return false;
-    ++Saves;
-    return true;
-  }
-};
 
 struct UIHandlerTest : test::GameTest {
   World world;
@@ -89,14 +80,22 @@ TEST_F(UIHandlerTest, ScreensFollowTheEventsAndTheStartButtonStartsPlay) {
 }
 
 TEST_F(UIHandlerTest, ACompletionAdvancesOnceAndAFailureAfterItStillShows) {
-  auto& voxel = world.CreateObject("Creature").AddComponent<VoxelObjectComponent>();
+  // A creature of three voxels, one of them knocked off in this level.
+  GameObject& creature = world.CreateObject("Creature");
+  for (int i = 0; i < 3; ++i) world.CreateObject("Voxel" + std::to_string(i), &creature.GetTransform());
+  auto& voxel = creature.AddComponent<VoxelObjectComponent>();
+  GameObject& lost = creature.GetTransform().GetChild(1).GetGameObject();
+  voxel.RemoveVoxel(lost, false);
   Make(true);
   world.Frame(0.01f);
   EXPECT_FALSE(start->ActiveSelf()) << "the automatic start hides the start screen at once";
   bus.Send(Completed{0});
   bus.Send(Completed{0});
   EXPECT_EQ(SaveData::Progression::Load().CurrentLevel, 1);
-  EXPECT_EQ(voxel.Saves, 1);
+  EXPECT_EQ(log.Count("VoxelObjectComponent: Creature saved data: 0, 1"), 1) << "the creature's damage is saved once";
+  const auto saved = SaveData::VoxelEnemyData::Load().VoxelEnemy;
+  ASSERT_TRUE(saved.has_value());
+  EXPECT_EQ(saved->at(0), std::vector<int32_t>{VoxelObjectComponent::GetId(lost.GetTransform())});
   EXPECT_TRUE(complete->ActiveSelf());
   bus.Send(Failed{1});
   EXPECT_TRUE(failure->ActiveSelf());

@@ -4,6 +4,7 @@
 #include "engine/World.h"
 #include "game/core/MessageBusStatic.h"
 #include "game/core/Progression.h"
+#include "game/voxel/VoxelObjectComponent.h"
 #include "render/TextLabel.h"
 #include "render/ui/UIText.h"
 
@@ -93,16 +94,7 @@ void UIHandler::OnComplete(GameEvents::Completed) {
   if (progression.CurrentLevel < std::numeric_limits<int32_t>::max()) progression.CurrentLevel += 1;
   SaveData::Progression::Save(progression);
   Show(CompleteScreen, true);
-  // The voxel target lives in its own part of the game; it is reached by its method's name.
-  GetWorld().WalkActive([](GameObject& object) {
-    for (const auto& component : object.Components()) {
-      if (!component->IsDestroying() && std::string_view(component->TypeName()) == "VoxelObjectComponent") {
-        component->Call("SaveVoxelData");
-        return false;
-      }
-    }
-    return true;
-  });
+  if (VoxelObjectComponent* creature = GetWorld().FindObjectOfType<VoxelObjectComponent>()) creature->SaveVoxelData();
 }
 
 }  // namespace tb

@@ -9,6 +9,7 @@
 #include "engine/Tween.h"
 #include "engine/World.h"
 #include "game/core/GameManager.h"
+#include "game/core/LaunchEnding.h"
 #include "game/core/MessageBusStatic.h"
 #include "game/core/Progression.h"
 #include "game/core/Tag.h"
@@ -353,12 +354,13 @@ void SkateTubeController::OnTriggerEnter(Collider& other) {
   } else if (o.CompareTag(R::Tag::VoxelFinishTriggers)) {
     const std::string name = Lowered(o.Name());
     if (name.find("aim") != std::string::npos) {
-      // The launcher's StartAiming() is called here once the voxel ending has a launcher.
+      if (LaunchEnding* launcher = GetWorld().FindObjectOfType<LaunchEnding>()) launcher->StartAiming();
       _endLevelMode = true;
       ResetRotation();
     } else if (name.find("launch") != std::string::npos) {
       _enabled = false;
-      // The launcher's Shoot(*this) is called here once the voxel ending has a launcher.
+      // The launcher takes the rider away on its launched body.
+      if (LaunchEnding* launcher = GetWorld().FindObjectOfType<LaunchEnding>()) launcher->Shoot(*this);
     }
   }
 }

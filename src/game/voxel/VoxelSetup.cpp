@@ -1,6 +1,9 @@
 #include "game/voxel/VoxelSetup.h"
 
 #include "engine/ComponentRegistry.h"
+#include "game/voxel/CannonProjectileComponent.h"
+#include "game/voxel/SkateLauncher.h"
+#include "game/voxel/TrajectoryPredictor.h"
 #include "game/voxel/UIHealthBar.h"
 #include "game/voxel/VoxelMarker.h"
 #include "game/voxel/VoxelObjectComponent.h"
@@ -11,6 +14,9 @@ void RegisterVoxelComponents() {
   ComponentRegistry::Register<VoxelMarker>();
   ComponentRegistry::Register<VoxelObjectComponent>();
   ComponentRegistry::Register<UIHealthBar>();
+  ComponentRegistry::Register<SkateLauncher>();
+  ComponentRegistry::Register<TrajectoryPredictor>();
+  ComponentRegistry::Register<CannonProjectileComponent>();
 }
 
 }  // namespace tb
