@@ -1,12 +1,15 @@
 #include "game/voxel/VoxelSetup.h"
 
 #include "engine/ComponentRegistry.h"
+#include "game/voxel/VoxelAssets.h"
 #include "game/voxel/VoxelMarker.h"
 
 namespace tb {
 
 void RegisterVoxelComponents() {
   ComponentRegistry::Register<VoxelMarker>();
+  // The voxel layer and the per-colour cube meshes that the creature templates name.
+  VoxelAssets::Register();
 }
 
 }  // namespace tb
