@@ -1,6 +1,8 @@
 #include "game/voxel/VoxelSetup.h"
 
 #include "engine/ComponentRegistry.h"
+#include "game/voxel/CubeCombiner.h"
+#include "game/voxel/PrepareVoxelObject.h"
 #include "game/voxel/VoxelAssets.h"
 #include "game/voxel/VoxelMarker.h"
 
@@ -8,6 +10,8 @@ namespace tb {
 
 void RegisterVoxelComponents() {
   ComponentRegistry::Register<VoxelMarker>();
+  ComponentRegistry::Register<PrepareVoxelObject>();
+  ComponentRegistry::Register<CubeCombiner>();
   // The voxel layer and the per-colour cube meshes that the creature templates name.
   VoxelAssets::Register();
 }

@@ -615,7 +615,7 @@ Json Voxelizer::TemplateJson(const VoxelizedCreature& creature) {
   }
   children.push_back(Json{{"name", "CutPlanes"}, {"children", std::move(planeObjects)}});
 
-  Json root{{"scale", Short(s)}, {"components", Json::array({component})}, {"children", std::move(children)}};
+  Json root{{"layer", VoxelAssets::VoxelLayerName}, {"scale", Short(s)}, {"components", Json::array({component})}, {"children", std::move(children)}};
   return Json{{"template", creature.Name}, {"root", std::move(root)}};
 }
 
