@@ -1,6 +1,9 @@
 #include "game/voxel/VoxelAssets.h"
 
 #include "engine/Asset.h"
+#include "engine/ContentPaths.h"
+#include "engine/Log.h"
+#include "engine/MeshFile.h"
 #include "engine/Tags.h"
 #include "render/MeshBuilder.h"
 
@@ -38,6 +41,10 @@ void VoxelAssets::Register() {
     const std::string name = CellName(cell);
     if (!Assets::Find<MeshData>(name)) Assets::Add(BuildCellMesh(cell));
   }
+  // The combined chunks of creatures that tools/combine_cubes prepared.
+  std::vector<ContentError> errors;
+  MeshFile::LoadDirectory(ContentPaths::Dir() / "meshes", errors);
+  for (const ContentError& e : errors) Log::Error("{0}", e.ToString());
 }
 
 }  // namespace tb

@@ -40,7 +40,8 @@ class VoxelAssets {
   static int CellAt(Vec2 uv);
   /// A unit cube centred on the origin whose every vertex maps to the centre of `cell`.
   static std::shared_ptr<MeshData> BuildCellMesh(int cell);
-  /// Registers the cell meshes and names the voxel layer. Idempotent.
+  /// Registers the cell meshes and the meshes of the content's mesh files (content/meshes,
+  /// where tools/combine_cubes keeps combined chunks), and names the voxel layer. Idempotent.
   static void Register();
 };
 
