@@ -16,6 +16,8 @@
 #include "engine/Transform.h"
 
 #include <map>
+#include <memory>
+#include <unordered_set>
 #include <vector>
 
 namespace tb {
@@ -87,9 +89,11 @@ class VoxelObjectComponent : public Component {
   int _health = 0;
   std::map<int, Handle<GameObject>> _voxels;
   std::vector<int> _removedVoxels;
+  std::unordered_set<int> _removedSet;  ///< the same ids, for the no-duplicates test
   bool _waitNotify = false;
   bool _destroyed = false;
   int _currentEnemyId = 0;
+  LayerMask _voxelLayers;  ///< the layers the voxels are on (physics casts use them)
   std::unique_ptr<VoxelGrid> _grid;
 };
 

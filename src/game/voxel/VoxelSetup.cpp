@@ -3,13 +3,17 @@
 #include "engine/ComponentRegistry.h"
 #include "game/voxel/CubeCombiner.h"
 #include "game/voxel/PrepareVoxelObject.h"
+#include "game/voxel/UIHealthBar.h"
 #include "game/voxel/VoxelAssets.h"
 #include "game/voxel/VoxelMarker.h"
+#include "game/voxel/VoxelObjectComponent.h"
 
 namespace tb {
 
 void RegisterVoxelComponents() {
   ComponentRegistry::Register<VoxelMarker>();
+  ComponentRegistry::Register<VoxelObjectComponent>();
+  ComponentRegistry::Register<UIHealthBar>();
   ComponentRegistry::Register<PrepareVoxelObject>();
   ComponentRegistry::Register<CubeCombiner>();
   // The voxel layer and the per-colour cube meshes that the creature templates name.
