@@ -287,6 +287,16 @@ void World::Destroy(Component& component) {
   _destroyComponents.push_back(&component);
 }
 
+void World::DestroyImmediate(GameObject& object) {
+  Destroy(object);
+  FlushDestructions();
+}
+
+void World::DestroyImmediate(Component& component) {
+  Destroy(component);
+  FlushDestructions();
+}
+
 void World::Destroy(GameObject& object, float delay) {
   if (delay <= 0.0f) {
     Destroy(object);

@@ -63,6 +63,11 @@ class World {
   void Destroy(Component& component);
   /// Schedules destruction `delay` seconds from now (0: end of this frame).
   void Destroy(GameObject& object, float delay);
+  /// Destroys an object (and its subtree) or a component at once, on-destruction calls
+  /// included, together with anything else already queued. For authoring tools that edit
+  /// templates or loaded models between frames; never call it from a frame's callbacks.
+  void DestroyImmediate(GameObject& object);
+  void DestroyImmediate(Component& component);
   /// Moves a root object (and its subtree) into the scene that survives scene loads.
   void KeepAcrossLoads(GameObject& object);
 

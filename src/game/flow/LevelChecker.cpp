@@ -13,6 +13,8 @@
 #include "game/skate/ObstacleComponent.h"
 #include "game/skate/SkateRailsController.h"
 #include "game/skate/SkateTubeController.h"
+#include "game/voxel/VoxelMarker.h"
+#include "physics/BoxCollider.h"
 #include "physics/Rigidbody.h"
 
 #include <fmt/format.h>
@@ -205,6 +207,7 @@ class Checks {
       return Need(o, *rails, "RailSparksPrefab", rails->RailSparksPrefab, "the sparks shown where the board grinds");
     }
     if (auto* loader = dynamic_cast<LevelLoader*>(&c)) return Loader(o, *loader);
+    if (std::string_view(c.TypeName()) == "VoxelObjectComponent") return VoxelTarget(o, c);
     if (auto* level = dynamic_cast<LevelComponent*>(&c)) {
       Need(o, *level, "Spline", level->Spline, "the level's track, which every rider takes at level load");
       Level(o);
@@ -277,6 +280,102 @@ class Checks {
     }
   }
 
+  // --- Voxel creatures ---------------------------------------------------------------------
+
+ public:
+  /// Voxels (objects with a voxel marker) that no creature target above them counts. A voxel
+  /// piece template (the marker on its own root) is a voxel, not a creature.
+  void VoxelsWithoutTarget(GameObject& root) {
+    std::vector<GameObject*> orphans;
+    for (const Transform* child : root.GetTransform().Children()) CollectOrphanVoxels(child->GetGameObject(), orphans);
+    if (orphans.empty() || HasTarget(root)) return;
+    _out.push_back({_file, _map.Of(root).Path,
+                    fmt::format("{0} voxel{1} ({2} first) without a VoxelObjectComponent above them: a creature's root needs one",
+                                orphans.size(), orphans.size() == 1 ? "" : "s", ObjectPath(*orphans.front(), root)),
+                    false});
+  }
+
+ private:
+  static bool HasTarget(const GameObject& o) {
+    for (const auto& c : o.Components()) {
+      if (std::string_view(c->TypeName()) == "VoxelObjectComponent") return true;
+    }
+    return false;
+  }
+
+  static void CollectOrphanVoxels(GameObject& o, std::vector<GameObject*>& out) {
+    if (HasTarget(o)) return;
+    if (o.GetComponent<VoxelMarker>()) out.push_back(&o);
+    for (const Transform* child : o.GetTransform().Children()) CollectOrphanVoxels(child->GetGameObject(), out);
+  }
+
+  static std::string ObjectPath(const GameObject& o, const GameObject& root) {
+    std::string path;
+    for (const GameObject* p = &o; p && p != &root; p = p->GetTransform().Parent() ? &p->GetTransform().Parent()->GetGameObject() : nullptr) {
+      path = path.empty() ? p->Name() : p->Name() + "/" + path;
+    }
+    return path.empty() ? "." : path;
+  }
+
+  // The cut planes of a creature target, read through its field description.
+  struct PlaneFields final : NullFieldVisitor {
+    std::vector<const Transform*> Objects;
+    bool InPlanes = false;
+    void OnList(const char* name, ListAccess& list) override {
+      if (std::string_view(name) != "SliceDestroyPlanes") return;
+      InPlanes = true;
+      for (size_t i = 0; i < list.Size(); ++i) list.VisitElement(i, name, *this);
+      InPlanes = false;
+    }
+    void OnRecord(const char*, RecordAccess& record) override {
+      if (!InPlanes) return;
+      Objects.push_back(nullptr);
+      record.VisitFields(*this);
+    }
+    void OnReference(const char* name, HandleBase& handle, const RefDescription& desc) override {
+      if (!InPlanes || std::string_view(name) != "Object" || desc.Kind != RefKind::Transform || Objects.empty()) return;
+      Objects.back() = static_cast<const Transform*>(handle.Raw());
+    }
+  };
+
+  /// A creature target: its voxels' ids are unique, and each cut plane has its slab.
+  void VoxelTarget(GameObject& o, tb::Component& target) {
+    // The voxels as the target collects them: the active markers, else the root's children.
+    std::vector<GameObject*> voxels;
+    for (VoxelMarker* m : o.GetComponentsInChildren<VoxelMarker>()) voxels.push_back(&m->GetGameObject());
+    if (voxels.empty()) {
+      for (Transform* child : o.GetTransform().Children()) voxels.push_back(&child->GetGameObject());
+    }
+    std::map<int, const GameObject*> ids;
+    int duplicates = 0;
+    std::string first;
+    for (const GameObject* v : voxels) {
+      const Transform* parent = v->GetTransform().Parent();
+      const int id = v->GetTransform().SiblingIndex() + 10000 * ((parent ? parent->SiblingIndex() : 0) + 1);
+      auto [it, added] = ids.emplace(id, v);
+      if (added) continue;
+      if (duplicates++ == 0) {
+        first = fmt::format("{0} is the id of {1} and of {2}", id, ObjectPath(*it->second, o), ObjectPath(*v, o));
+      }
+    }
+    if (duplicates > 0) {
+      Add(o, target, "", fmt::format("expected every voxel id to be unique, got {0} shared ({1}); a part holds at most 9,999 voxels, "
+                                     "and parts that hold voxels must not share a parent index",
+                                     duplicates, first));
+    }
+    PlaneFields planes;
+    target.VisitFields(planes);
+    for (size_t i = 0; i < planes.Objects.size(); ++i) {
+      const std::string field = fmt::format("SliceDestroyPlanes[{0}].Object", i);
+      const Transform* plane = planes.Objects[i];
+      if (!plane) {
+        Add(o, target, field, "expected the plane's object, whose box collider is the slab, got none");
+      } else if (!plane->GetGameObject().GetComponent<BoxCollider>()) {
+        Add(o, target, field, fmt::format("expected a BoxCollider on {0}: the collider is the plane's slab", plane->GetGameObject().Name()));
+      }
+    }
+  }
+
   const std::string& _file;
   const SourceMap& _map;
   std::vector<ContentError>& _out;
@@ -298,6 +397,7 @@ void LevelChecker::CheckTree(const std::string& fileName, const Json& json, cons
   map.Walk(json, path, root);
   Checks checks(fileName, map, out);
   checks.Object(root);
+  checks.VoxelsWithoutTarget(root);
 }
 
 std::vector<ContentError> LevelChecker::CheckContent(const fs::path& contentDir) {

@@ -4,7 +4,10 @@
 #include "game/voxel/CannonProjectileComponent.h"
 #include "game/voxel/SkateLauncher.h"
 #include "game/voxel/TrajectoryPredictor.h"
+#include "game/voxel/CubeCombiner.h"
+#include "game/voxel/PrepareVoxelObject.h"
 #include "game/voxel/UIHealthBar.h"
+#include "game/voxel/VoxelAssets.h"
 #include "game/voxel/VoxelMarker.h"
 #include "game/voxel/VoxelObjectComponent.h"
 
@@ -17,6 +20,10 @@ void RegisterVoxelComponents() {
   ComponentRegistry::Register<SkateLauncher>();
   ComponentRegistry::Register<TrajectoryPredictor>();
   ComponentRegistry::Register<CannonProjectileComponent>();
+  ComponentRegistry::Register<PrepareVoxelObject>();
+  ComponentRegistry::Register<CubeCombiner>();
+  // The voxel layer and the per-colour cube meshes that the creature templates name.
+  VoxelAssets::Register();
 }
 
 }  // namespace tb
