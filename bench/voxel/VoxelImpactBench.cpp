@@ -1,8 +1,10 @@
 // What one impact costs the frames after it: a creature of 8,000 voxels standing on the
 // ground is hit, 500 voxels are set loose (20 a frame) and fly, and the rest stands.
 //
-//   ImpactFrames       every frame of the 3 s after the impact (the manual time is their
-//                      mean); counters: worst_frame_ms, mean_frame_ms, before_ms (a frame
+//   ImpactFrames       every frame of the 3 s after the impact, the impact's own work counted
+//                      in the first (the manual time is their mean); counters:
+//                      worst_frame_ms, mean_frame_ms, impact_ms (the contact handler that
+//                      finds and removes the 500 voxels), before_ms (a frame
 //                      just before the impact), after_5s_ms (a frame 5 s after it), their
 //                      ratio after_vs_before, awake_after_5s (bodies still awake then:
 //                      settled loose voxels must sleep), flying_after_5s (loose voxels
@@ -148,16 +150,21 @@ struct ImpactScene {
 
 void ImpactFrames(benchmark::State& state) {
   SetUpOnce();
-  double worst = 0.0, mean = 0.0, before = 0.0, after = 0.0, awake = 0.0, flying = 0.0, moving = 0.0, loose = 0.0;
+  double worst = 0.0, mean = 0.0, before = 0.0, after = 0.0, awake = 0.0, flying = 0.0, moving = 0.0, loose = 0.0, impactMs = 0.0;
   for (auto _ : state) {
     ImpactScene scene;
     World& w = *scene.world;
     for (int i = 0; i < kSettleFrames; ++i) w.Frame(kFrame);
     before = TimeFrames(w, kSampleFrames);
     const int healthBefore = scene.creature->GetHealth();
+    // The impact itself runs inside a frame's contact events: it counts to the first frame.
+    const auto t0 = Clock::now();
     scene.Hit();
+    impactMs = Ms(Clock::now() - t0);
     worst = 0.0;
-    mean = TimeFrames(w, 180, &worst);  // the 3 s after the impact
+    const double first = impactMs + TimeFrames(w, 1);
+    mean = (first + 179.0 * TimeFrames(w, 179, &worst)) / 180.0;  // the 3 s after the impact
+    worst = std::max(worst, first);
     for (int i = 0; i < 120 - kSampleFrames / 2; ++i) w.Frame(kFrame);
     after = TimeFrames(w, kSampleFrames);  // centred on 5 s after the impact
     awake = w.Service<PhysicsWorld>().GetStats().AwakeBodies;
@@ -173,6 +180,7 @@ void ImpactFrames(benchmark::State& state) {
   }
   state.counters["worst_frame_ms"] = worst;
   state.counters["mean_frame_ms"] = mean;
+  state.counters["impact_ms"] = impactMs;
   state.counters["before_ms"] = before;
   state.counters["after_5s_ms"] = after;
   state.counters["after_vs_before"] = after / before;

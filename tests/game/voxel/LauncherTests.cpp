@@ -10,6 +10,7 @@
 
 #include "VecExpect.h"
 
+#include <algorithm>
 #include <cmath>
 #include <numeric>
 
@@ -20,6 +21,9 @@ VoxelAssets& Assets() {
   static VoxelAssets assets;  // outlives every World of the tests
   return assets;
 }
+
+/// The angle of the turn from one rotation to the other, in degrees.
+float DegreesBetween(Quat a, Quat b) { return 2.0f * glm::degrees(std::acos(std::min(1.0f, std::abs(glm::dot(a, b))))); }
 
 struct HealthEvents {
   std::vector<GameEvents::HealthChanged> Seen;
@@ -199,6 +203,7 @@ TEST_F(LauncherTest, OneShotSeatsTheRiderOnTheBodyAndCompletesThreeSecondsLater)
   const Vec3 aim = p.Launcher->HitPoint();
   const Vec3 start = p.LaunchPoint->Position();
 
+  const Quat facing = rig->rider->GetTransform().Rotation();
   Pass("Launch");
   EXPECT_FALSE(Player().IsTubeMovementEnabled());
   EXPECT_TRUE(p.Launcher->HasShot());
@@ -216,10 +221,18 @@ TEST_F(LauncherTest, OneShotSeatsTheRiderOnTheBodyAndCompletesThreeSecondsLater)
 
   // Exact frames of 1/64 s: the level completes in the frame that reaches 3 s, not before.
   const float frame = 1.0f / 64.0f;
-  for (int i = 0; i < 64; ++i) W().Frame(frame);
+  for (int i = 0; i < 19; ++i) W().Frame(frame);
+  EXPECT_LT(DegreesBetween(rig->rider->GetTransform().Rotation(), facing), 1.0f)
+      << "the rider turns only after 0.3 s";
+  for (int i = 19; i < 64; ++i) W().Frame(frame);
   p.Launcher->Shoot(Player());  // a second launch does nothing
   EXPECT_EQ(W().FindObjectsOfType<CannonProjectileComponent>().size(), 1u);
-  for (int i = 64; i < 191; ++i) W().Frame(frame);
+  for (int i = 64; i < 191; ++i) {
+    W().Frame(frame);
+    if (i == 83) {  // 1.3 s: the turn to face sideways, 0.3 s late and 1 s long, is done
+      EXPECT_LT(DegreesBetween(rig->rider->GetTransform().Rotation(), Euler(0.0f, 90.0f, 0.0f)), 2.0f);
+    }
+  }
   EXPECT_TRUE(events.Completed.empty());
   W().Frame(frame);
   EXPECT_EQ(events.Completed, std::vector<int>{4});

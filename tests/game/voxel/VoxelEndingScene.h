@@ -61,7 +61,7 @@ struct CreatureOptions {
   bool Painted = true;
   /// Indexes of voxels made without a mesh collider.
   std::vector<int> WithoutCollider;
-  /// A cut plane's slab at this local position (far from every voxel: it is empty).
+  /// One cut plane, high above every voxel (so always empty), pointing up at nothing.
   bool EmptyPlane = false;
 };
 
