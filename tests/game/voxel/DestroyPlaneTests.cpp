@@ -12,7 +12,7 @@ namespace {
 
 using Direction = VoxelObjectComponent::DestroyPlaneDirectionEnum;
 
-struct PlaneSpec {
+struct PlanePlacement {
   const char* Name;
   Vec3 Position;       ///< in the creature root's space (the root sits at the origin)
   Vec3 BoxCenter;
@@ -28,10 +28,10 @@ class DestroyPlaneTest : public GameTest {
   }
 
   /// A 4 x 6 x 4 creature of unit voxels with the given planes.
-  void Build(const std::vector<PlaneSpec>& planes) {
-    CreatureSpec spec;
-    spec.Prepare = [this, planes](GameObject& root) {
-      for (const PlaneSpec& p : planes) {
+  void Build(const std::vector<PlanePlacement>& planes) {
+    CreatureLayout layout;
+    layout.Prepare = [this, planes](GameObject& root) {
+      for (const PlanePlacement& p : planes) {
         GameObject& plane = world.CreateObject(p.Name, &root.GetTransform());
         plane.GetTransform().SetLocalPosition(p.Position);
         auto& box = plane.AddComponent<BoxCollider>();
@@ -41,7 +41,7 @@ class DestroyPlaneTest : public GameTest {
         planeObjects.push_back(&plane);
       }
     };
-    creature = std::make_unique<VoxelCreature>(world, spec);
+    creature = std::make_unique<VoxelCreature>(world, layout);
     for (GameObject* plane : planeObjects) {
       VoxelObjectComponent::SliceDestroyPlane slice;
       slice.Object = Handle<Transform>(&plane->GetTransform());
@@ -77,7 +77,7 @@ class DestroyPlaneTest : public GameTest {
 
 // The neck: a slab from y = 1 to y = 3 (exclusive) under a plane at y = 3. The voxels at y = 1
 // and y = 3 lie exactly on its faces, so only the layer y = 2 is inside it.
-const PlaneSpec kNeck{"Neck", {1.5f, 3.0f, 1.5f}, {0.0f, -1.0f, 0.0f}, {10.0f, 2.0f, 10.0f}, Direction::Up};
+const PlanePlacement kNeck{"Neck", {1.5f, 3.0f, 1.5f}, {0.0f, -1.0f, 0.0f}, {10.0f, 2.0f, 10.0f}, Direction::Up};
 
 TEST_F(DestroyPlaneTest, AnEmptySlabBreaksOffEverythingBeyondThePlane) {
   Build({kNeck});
@@ -131,7 +131,7 @@ TEST_F(DestroyPlaneTest, APresetActivatedPlaneNeverFires) {
 
 TEST_F(DestroyPlaneTest, ACutCanEmptyALaterPlaneInTheSameTest) {
   // The head plane's slab (the layer y = 4) lies in the part the neck cuts off.
-  const PlaneSpec head{"Head", {1.5f, 5.0f, 1.5f}, {0.0f, -1.0f, 0.0f}, {10.0f, 1.0f, 10.0f}, Direction::Up};
+  const PlanePlacement head{"Head", {1.5f, 5.0f, 1.5f}, {0.0f, -1.0f, 0.0f}, {10.0f, 1.0f, 10.0f}, Direction::Up};
   Build({kNeck, head});
   KnockOff([](glm::ivec3 at) { return at.y == 2; });
   const int before = creature->Target->GetHealth();
@@ -147,7 +147,7 @@ TEST_F(DestroyPlaneTest, ACutCanEmptyALaterPlaneInTheSameTest) {
 
 struct DirectionCase {
   const char* Name;
-  PlaneSpec Plane;
+  PlanePlacement Plane;
   std::function<bool(glm::ivec3)> Slab;    ///< the voxels knocked off first
   std::function<bool(glm::ivec3)> Beyond;  ///< the voxels that must break off
 };

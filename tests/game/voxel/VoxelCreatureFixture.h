@@ -30,7 +30,7 @@ constexpr int kVoxelLayer = 8;
 
 enum class VoxelShape { Box, Mesh };
 
-struct CreatureSpec {
+struct CreatureLayout {
   glm::ivec3 Size{4, 6, 4};  ///< voxels along x, y (one group per layer) and z
   float Cell = 1.0f;
   VoxelShape Shape = VoxelShape::Box;
@@ -42,8 +42,11 @@ struct CreatureSpec {
   Vec3 Position{0.0f};
   Quat Rotation = IdentityQuat();
   float Scale = 1.0f;
-  /// Called on the root before the target is added (tuning, planes).
+  /// Called on the root before the target is added (tuning, planes; it may add the target
+  /// itself).
   std::function<void(GameObject& root)> Prepare;
+  /// Made as a template (nothing runs until it is instantiated), as creatures ship.
+  bool AsTemplate = false;
 };
 
 struct CellLess {
@@ -55,37 +58,41 @@ struct CellLess {
 /// A creature in a World; the target's creation runs when it is added, after its voxels.
 class VoxelCreature {
  public:
-  VoxelCreature(World& world, const CreatureSpec& spec) : _spec(spec) {
-    if (spec.Shape == VoxelShape::Mesh) _mesh = MeshBuilder::Cube("VoxelCube", spec.Cell);
-    GameObject& root = world.CreateObject("Creature");
-    root.GetTransform().SetPosition(spec.Position);
-    root.GetTransform().SetRotation(spec.Rotation);
-    root.GetTransform().SetLocalScale(Vec3(spec.Scale));
+  VoxelCreature(World& world, const CreatureLayout& layout) : _layout(layout) {
+    if (layout.Shape == VoxelShape::Mesh) _mesh = MeshBuilder::Cube("VoxelCube", layout.Cell);
+    auto make = [&world, &layout](std::string name, Transform* parent) -> GameObject& {
+      return layout.AsTemplate ? world.CreateTemplateObject(std::move(name), parent) : world.CreateObject(std::move(name), parent);
+    };
+    GameObject& root = make("Creature", nullptr);
+    root.GetTransform().SetPosition(layout.Position);
+    root.GetTransform().SetRotation(layout.Rotation);
+    root.GetTransform().SetLocalScale(Vec3(layout.Scale));
     Root = &root;
-    for (int y = 0; y < spec.Size.y; ++y) {
-      GameObject& group = world.CreateObject(fmt::format("Layer{0}", y), &root.GetTransform());
-      group.GetTransform().SetLocalPosition(Vec3(0.0f, static_cast<float>(y) * spec.Cell, 0.0f));
-      for (int z = 0; z < spec.Size.z; ++z) {
-        for (int x = 0; x < spec.Size.x; ++x) {
+    for (int y = 0; y < layout.Size.y; ++y) {
+      GameObject& group = make(fmt::format("Layer{0}", y), &root.GetTransform());
+      group.GetTransform().SetLocalPosition(Vec3(0.0f, static_cast<float>(y) * layout.Cell, 0.0f));
+      for (int z = 0; z < layout.Size.z; ++z) {
+        for (int x = 0; x < layout.Size.x; ++x) {
           const glm::ivec3 at(x, y, z);
-          if (spec.Keep && !spec.Keep(at)) continue;
-          GameObject& voxel = world.CreateObject(fmt::format("Voxel{0}_{1}_{2}", x, y, z), &group.GetTransform());
-          voxel.GetTransform().SetLocalPosition(Vec3(static_cast<float>(x), 0.0f, static_cast<float>(z)) * spec.Cell);
+          if (layout.Keep && !layout.Keep(at)) continue;
+          GameObject& voxel = make(fmt::format("Voxel{0}_{1}_{2}", x, y, z), &group.GetTransform());
+          voxel.GetTransform().SetLocalPosition(Vec3(static_cast<float>(x), 0.0f, static_cast<float>(z)) * layout.Cell);
           voxel.SetTag(R::Tag::Voxel);
           voxel.SetLayer(kVoxelLayer);
-          if (spec.Shape == VoxelShape::Box) {
-            voxel.AddComponent<BoxCollider>().SetSize(Vec3(spec.Cell));
+          if (layout.Shape == VoxelShape::Box) {
+            voxel.AddComponent<BoxCollider>().SetSize(Vec3(layout.Cell));
           } else {
             voxel.AddComponent<MeshCollider>().SetMesh(_mesh.get());
           }
           voxel.AddComponent<Rigidbody>().SetIsKinematic(true);
-          if (spec.Markers) voxel.AddComponent<VoxelMarker>().Back = spec.Back && spec.Back(at);
+          if (layout.Markers) voxel.AddComponent<VoxelMarker>().Back = layout.Back && layout.Back(at);
           At[at] = &voxel;
         }
       }
     }
-    if (spec.Prepare) spec.Prepare(root);
-    Target = &root.AddComponent<VoxelObjectComponent>();
+    if (layout.Prepare) layout.Prepare(root);
+    Target = root.GetComponent<VoxelObjectComponent>();  // Prepare may have added it
+    if (!Target) Target = &root.AddComponent<VoxelObjectComponent>();
   }
 
   /// The voxel at a place, or null.
@@ -107,7 +114,7 @@ class VoxelCreature {
   std::map<glm::ivec3, GameObject*, CellLess> At;
 
  private:
-  CreatureSpec _spec;
+  CreatureLayout _layout;
   std::shared_ptr<MeshData> _mesh;
 };
 

@@ -33,17 +33,17 @@ class VoxelGridTest : public GameTest, public ::testing::WithParamInterface<Grid
   }
 
   void Build(const GridCase& c) {
-    CreatureSpec spec;
-    spec.Size = {8, 6, 5};
-    spec.Cell = c.Cell;
-    spec.Shape = c.Shape;
-    spec.Position = Vec3(3.0f, 1.0f, 12.0f);
-    spec.Rotation = Euler(10.0f, 35.0f, -5.0f);
-    spec.Scale = c.Scale;
+    CreatureLayout layout;
+    layout.Size = {8, 6, 5};
+    layout.Cell = c.Cell;
+    layout.Shape = c.Shape;
+    layout.Position = Vec3(3.0f, 1.0f, 12.0f);
+    layout.Rotation = Euler(10.0f, 35.0f, -5.0f);
+    layout.Scale = c.Scale;
     // Holes and dents, and a few hidden voxels at the back.
-    spec.Keep = [](glm::ivec3 at) { return (at.x * 7 + at.y * 13 + at.z * 29) % 7 != 0; };
-    spec.Back = [](glm::ivec3 at) { return at.z == 4 && at.x % 3 == 0; };
-    creature = std::make_unique<VoxelCreature>(world, spec);
+    layout.Keep = [](glm::ivec3 at) { return (at.x * 7 + at.y * 13 + at.z * 29) % 7 != 0; };
+    layout.Back = [](glm::ivec3 at) { return at.z == 4 && at.x % 3 == 0; };
+    creature = std::make_unique<VoxelCreature>(world, layout);
     physics->SyncTransforms();
     centre = creature->Root->GetTransform().TransformPoint(Vec3(3.5f, 2.5f, 2.0f) * c.Cell);
     extent = 4.0f * c.Cell * c.Scale;
@@ -188,13 +188,13 @@ class VoxelGridFallbackTest : public GameTest {
 };
 
 TEST_F(VoxelGridFallbackTest, AVoxelOffTheGridHandsTheSearchToPhysics) {
-  CreatureSpec spec;
-  spec.Size = {3, 3, 3};
-  spec.Prepare = [](GameObject& root) {
+  CreatureLayout layout;
+  layout.Size = {3, 3, 3};
+  layout.Prepare = [](GameObject& root) {
     // One voxel turned by 45 degrees: the model is no longer on one grid.
     root.GetTransform().GetChild(1).GetChild(4).SetLocalEulerAngles(Vec3(0.0f, 45.0f, 0.0f));
   };
-  VoxelCreature creature(world, spec);
+  VoxelCreature creature(world, layout);
   physics->SyncTransforms();
   EXPECT_TRUE(log.ContainsFragment("voxels are not on one grid"));
   for (int i = 0; i < 40; ++i) {
@@ -212,9 +212,9 @@ TEST_F(VoxelGridFallbackTest, AVoxelOffTheGridHandsTheSearchToPhysics) {
 }
 
 TEST_F(VoxelGridFallbackTest, AnUnevenlyScaledCreatureIsSearchedByPhysics) {
-  CreatureSpec spec;
-  spec.Size = {3, 3, 3};
-  VoxelCreature creature(world, spec);
+  CreatureLayout layout;
+  layout.Size = {3, 3, 3};
+  VoxelCreature creature(world, layout);
   creature.Root->GetTransform().SetLocalScale(Vec3(1.0f, 2.0f, 1.0f));
   physics->SyncTransforms();
   const Vec3 origin(1.0f, 2.0f, -10.0f);

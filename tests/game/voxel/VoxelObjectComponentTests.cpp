@@ -8,6 +8,7 @@
 #include "engine/Random.h"
 #include "game/core/Progression.h"
 #include "game/core/VoxelEnemyData.h"
+#include "game/flow/UIHandler.h"
 #include "physics/PhysicsWorld.h"
 
 namespace tb::test {
@@ -45,9 +46,9 @@ class VoxelTargetTest : public GameTest {
 // --- Ids and start-up --------------------------------------------------------------------------
 
 TEST_F(VoxelTargetTest, IdsComeFromTheVoxelsPlaceInTheHierarchy) {
-  CreatureSpec spec;
-  spec.Size = {3, 2, 2};
-  VoxelCreature creature(world, spec);
+  CreatureLayout layout;
+  layout.Size = {3, 2, 2};
+  VoxelCreature creature(world, layout);
   // Layer 1 is the second group: its voxels (x first, then z) count from 20000.
   EXPECT_EQ(VoxelObjectComponent::GetId(creature.Voxel(0, 0, 0)->GetTransform()), 10000);
   EXPECT_EQ(VoxelObjectComponent::GetId(creature.Voxel(2, 0, 1)->GetTransform()), 10005);
@@ -78,10 +79,10 @@ TEST_F(VoxelTargetTest, AModelWithoutMarkersTakesTheRootsChildrenShownOrNot) {
 
 TEST_F(VoxelTargetTest, BackVoxelsAreHiddenAndNotCounted) {
   // 120 voxels, 20 of the back row (z = 4) at the back of the model.
-  CreatureSpec spec;
-  spec.Size = {4, 6, 5};
-  spec.Back = [](glm::ivec3 at) { return at.z == 4 && at.y < 5; };
-  VoxelCreature creature(world, spec);
+  CreatureLayout layout;
+  layout.Size = {4, 6, 5};
+  layout.Back = [](glm::ivec3 at) { return at.z == 4 && at.y < 5; };
+  VoxelCreature creature(world, layout);
   EXPECT_EQ(creature.Target->BackVoxels, 20);
   EXPECT_EQ(creature.Target->GetHealth(), 100);
   EXPECT_EQ(creature.Target->GetStartHealth(), 100);
@@ -95,7 +96,7 @@ TEST_F(VoxelTargetTest, BackVoxelsAreHiddenAndNotCounted) {
 }
 
 TEST_F(VoxelTargetTest, AFirstStartStoresAnEmptyDamageMap) {
-  VoxelCreature creature(world, CreatureSpec{});
+  VoxelCreature creature(world, CreatureLayout{});
   const SaveData::VoxelEnemyData data = SaveData::VoxelEnemyData::Load();
   ASSERT_TRUE(data.VoxelEnemy.has_value());
   EXPECT_TRUE(data.VoxelEnemy->empty());
@@ -103,9 +104,9 @@ TEST_F(VoxelTargetTest, AFirstStartStoresAnEmptyDamageMap) {
 
 TEST_F(VoxelTargetTest, SavedWoundsAreRestoredQuietlyAndUnknownIdsSkipped) {
   StoreDamage(1, {{0, {10001}}, {1, {10003, 99999, 10007}}});
-  CreatureSpec spec;
-  spec.Size = {4, 5, 5};  // 100 voxels
-  VoxelCreature creature(world, spec);
+  CreatureLayout layout;
+  layout.Size = {4, 5, 5};  // 100 voxels
+  VoxelCreature creature(world, layout);
   EXPECT_EQ(creature.Target->GetHealth(), 98);
   EXPECT_EQ(creature.Target->GetStartHealth(), 100);
   EXPECT_EQ(creature.Target->GetRemovedVoxels(), (std::vector<int>{10003, 10007}));
@@ -118,22 +119,58 @@ TEST_F(VoxelTargetTest, SavedWoundsAreRestoredQuietlyAndUnknownIdsSkipped) {
   EXPECT_TRUE(events.Health.empty()) << "restoring sends nothing";
 }
 
+TEST_F(VoxelTargetTest, EachInstanceOfTheTemplateIsATargetOfItsOwn) {
+  StoreDamage(0, {{0, {10002}}});
+  CreatureLayout layout;
+  layout.AsTemplate = true;
+  layout.Back = [](glm::ivec3 at) { return at == glm::ivec3(0, 5, 3); };
+  layout.Prepare = [this](GameObject& root) {
+    GameObject& neck = world.CreateTemplateObject("Neck", &root.GetTransform());
+    neck.AddComponent<BoxCollider>().SetIsTrigger(true);
+    root.AddComponent<VoxelObjectComponent>().SliceDestroyPlanes.push_back({Handle<Transform>(&neck.GetTransform())});
+  };
+  VoxelCreature source(world, layout);
+  EXPECT_EQ(source.Target->GetHealth(), 0) << "a template runs nothing";
+
+  GameObject& creature = world.Instantiate(*source.Root, Vec3(10.0f, 0.0f, 0.0f), Euler(0.0f, 30.0f, 0.0f));
+  auto* target = creature.GetComponent<VoxelObjectComponent>();
+  ASSERT_NE(target, nullptr);
+  EXPECT_EQ(target->GetStartHealth(), 95);
+  EXPECT_EQ(target->GetHealth(), 94);
+  EXPECT_FALSE(creature.GetTransform().Find("Layer0/Voxel2_0_0")->GetGameObject().ActiveSelf());
+  EXPECT_FALSE(creature.GetTransform().Find("Layer5/Voxel0_5_3")->GetGameObject().ActiveSelf());
+  ASSERT_EQ(target->SliceDestroyPlanes.size(), 1u);
+  ASSERT_TRUE(target->SliceDestroyPlanes[0].Object);
+  EXPECT_TRUE(target->SliceDestroyPlanes[0].Object->IsChildOf(creature.GetTransform())) << "the copy cuts its own body";
+  for (const auto& [id, voxel] : target->GetVoxels()) {
+    EXPECT_TRUE(voxel->GetTransform().IsChildOf(creature.GetTransform())) << voxel->Name();
+  }
+  // Aimed at, it answers with its own voxels, where the copy stands.
+  world.Service<PhysicsWorld>().SyncTransforms();
+  const Vec3 front = creature.GetTransform().TransformPoint(Vec3(1.5f, 2.5f, -10.0f));
+  Vec3 point(0.0f);
+  GameObject* voxel = nullptr;
+  ASSERT_TRUE(target->SphereCastVoxels(front, creature.GetTransform().Forward(), 0.3f, 50.0f, point, voxel));
+  EXPECT_TRUE(voxel->GetTransform().IsChildOf(creature.GetTransform()));
+  EXPECT_NEAR(creature.GetTransform().InverseTransformPoint(point).z, -0.5f, 1e-3f) << "on the front face";
+}
+
 // --- Announcements -----------------------------------------------------------------------------
 
 TEST_F(VoxelTargetTest, ActivateAnnouncesTheHealthAtOnce) {
   StoreDamage(0, {{0, {10000, 10001}}});
-  CreatureSpec spec;
-  spec.Size = {4, 5, 5};
-  VoxelCreature creature(world, spec);
+  CreatureLayout layout;
+  layout.Size = {4, 5, 5};
+  VoxelCreature creature(world, layout);
   creature.Target->Activate(0);
   ASSERT_EQ(events.Health.size(), 1u);
   EXPECT_EQ(events.Health[0], std::make_tuple(100, 98, 98));
 }
 
 TEST_F(VoxelTargetTest, OneImpactGivesOneAnnouncementAfterAFifthOfASecond) {
-  CreatureSpec spec;
-  spec.Size = {4, 5, 5};
-  VoxelCreature creature(world, spec);
+  CreatureLayout layout;
+  layout.Size = {4, 5, 5};
+  VoxelCreature creature(world, layout);
   for (int x = 0; x < 4; ++x) {
     for (int z = 0; z < 3; ++z) {
       if (x * 3 + z < 10) creature.Target->RemoveVoxel(*creature.Voxel(x, 4, z), true);
@@ -154,7 +191,7 @@ TEST_F(VoxelTargetTest, OneImpactGivesOneAnnouncementAfterAFifthOfASecond) {
 }
 
 TEST_F(VoxelTargetTest, RemovingAVoxelTwiceCostsTwiceButIsListedOnce) {
-  VoxelCreature creature(world, CreatureSpec{});
+  VoxelCreature creature(world, CreatureLayout{});
   GameObject& voxel = *creature.Voxel(1, 1, 1);
   const int start = creature.Target->GetHealth();
   creature.Target->RemoveVoxel(voxel, false);
@@ -173,10 +210,10 @@ class VoxelThresholdTest : public VoxelTargetTest, public ::testing::WithParamIn
 
 TEST_P(VoxelThresholdTest, TheCreatureFallsApartAtTheCeilingOfTheFraction) {
   const ThresholdCase c = GetParam();
-  CreatureSpec spec;
-  spec.Size = {5, 4, 5};  // 100 voxels
-  if (c.StartHealth == 99) spec.Keep = [](glm::ivec3 at) { return at != glm::ivec3(4, 3, 4); };
-  VoxelCreature creature(world, spec);
+  CreatureLayout layout;
+  layout.Size = {5, 4, 5};  // 100 voxels
+  if (c.StartHealth == 99) layout.Keep = [](glm::ivec3 at) { return at != glm::ivec3(4, 3, 4); };
+  VoxelCreature creature(world, layout);
   ASSERT_EQ(creature.Target->GetStartHealth(), c.StartHealth);
   WoundTo(creature, c.HealthBeforeHit);
   creature.Target->RemoveVoxel(*creature.Target->GetVoxels().begin()->second, true);
@@ -197,9 +234,9 @@ TEST_F(VoxelTargetTest, TheFinalBreakUpSetsEveryVoxelLooseAndCompletesAfterASeco
   SaveData::Progression progression;
   progression.CurrentLevel = 4;
   SaveData::Progression::Save(progression);
-  CreatureSpec spec;
-  spec.Size = {5, 4, 5};
-  VoxelCreature creature(world, spec);
+  CreatureLayout layout;
+  layout.Size = {5, 4, 5};
+  VoxelCreature creature(world, layout);
   WoundTo(creature, 21);
   std::vector<Handle<GameObject>> attached;
   for (const auto& [id, voxel] : creature.Target->GetVoxels()) attached.push_back(voxel);
@@ -226,7 +263,7 @@ TEST_F(VoxelTargetTest, TheFinalBreakUpSetsEveryVoxelLooseAndCompletesAfterASeco
 }
 
 TEST_F(VoxelTargetTest, TheWindowEndsWithTheTarget) {
-  VoxelCreature creature(world, CreatureSpec{});
+  VoxelCreature creature(world, CreatureLayout{});
   creature.Target->RemoveVoxel(*creature.Voxel(0, 0, 0), true);
   world.Destroy(*creature.Root);
   runner.Seconds(0.5f);
@@ -237,7 +274,7 @@ TEST_F(VoxelTargetTest, TheWindowEndsWithTheTarget) {
 
 TEST_F(VoxelTargetTest, SavingKeepsTheWoundsUnderTheCreatureBeingFought) {
   StoreDamage(3, {{3, {10000, 55555}}, {7, {10001}}});
-  VoxelCreature creature(world, CreatureSpec{});
+  VoxelCreature creature(world, CreatureLayout{});
   creature.Target->Activate(3);
   creature.Target->RemoveVoxel(*creature.Voxel(2, 0, 0), false);
   creature.Target->RemoveVoxel(*creature.Voxel(3, 0, 0), false);
@@ -253,9 +290,9 @@ TEST_F(VoxelTargetTest, SavingKeepsTheWoundsUnderTheCreatureBeingFought) {
 
 TEST_F(VoxelTargetTest, SavingABeatenCreatureMovesOnToTheNextOne) {
   StoreDamage(2, {{2, {10000}}, {5, {10001}}});
-  CreatureSpec spec;
-  spec.Size = {5, 4, 5};
-  VoxelCreature creature(world, spec);
+  CreatureLayout layout;
+  layout.Size = {5, 4, 5};
+  VoxelCreature creature(world, layout);
   creature.Target->Activate(2);
   WoundTo(creature, 21);
   creature.Target->RemoveVoxel(*creature.Target->GetVoxels().begin()->second, true);
@@ -270,16 +307,28 @@ TEST_F(VoxelTargetTest, SavingABeatenCreatureMovesOnToTheNextOne) {
   EXPECT_TRUE(log.Contains("VoxelObjectComponent: Creature saved data: 3, 0"));
 }
 
+TEST_F(VoxelTargetTest, TheCompletionScreenSavesTheWounds) {
+  GameObject& screens = world.CreateObject("UI");
+  screens.AddComponent<UIHandler>().AutoStartGame = false;
+  VoxelCreature creature(world, CreatureLayout{});
+  runner.Frames(1);
+  creature.Target->RemoveVoxel(*creature.Voxel(0, 0, 1), false);
+  MessageBusStatic::Bus().Send(GameEvents::Completed{0});
+  const SaveData::VoxelEnemyData data = SaveData::VoxelEnemyData::Load();
+  ASSERT_TRUE(data.VoxelEnemy.has_value());
+  EXPECT_EQ(data.VoxelEnemy->at(0), (std::vector<int32_t>{10004}));
+}
+
 TEST_F(VoxelTargetTest, TheNextCreatureOfTheSameNumberComesBackWounded) {
   {
     World first;
     first.Service<PhysicsWorld>();
-    VoxelCreature creature(first, CreatureSpec{});
+    VoxelCreature creature(first, CreatureLayout{});
     creature.Target->Activate(0);
     creature.Target->RemoveVoxel(*creature.Voxel(1, 2, 3), true);
     creature.Target->SaveVoxelData();
   }
-  VoxelCreature again(world, CreatureSpec{});
+  VoxelCreature again(world, CreatureLayout{});
   EXPECT_FALSE(again.Voxel(1, 2, 3)->ActiveSelf());
   EXPECT_EQ(again.Target->GetHealth(), again.Target->GetStartHealth() - 1);
 }
