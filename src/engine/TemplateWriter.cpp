@@ -10,6 +10,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <map>
 
 namespace tb {
 
@@ -191,9 +192,7 @@ void PoseMembers(const GameObject& o, Json& j) {
 }  // namespace
 
 const Json& TemplateWriter::DefaultsOf(const std::string& type) {
-  for (const auto& [t, fields] : _defaults) {
-    if (t == type) return fields;
-  }
+  if (auto it = _defaults.find(type); it != _defaults.end()) return it->second;
   Json fields = Json::object();
   if (std::unique_ptr<Component> fresh = ComponentRegistry::Create(type)) {
     // A fresh component belongs to no object: its references are all empty.
@@ -203,8 +202,7 @@ const Json& TemplateWriter::DefaultsOf(const std::string& type) {
     fields = std::move(writer.Out);
     if (!fresh->Enabled()) fields["enabled"] = false;
   }
-  _defaults.emplace_back(type, std::move(fields));
-  return _defaults.back().second;
+  return _defaults.emplace(type, std::move(fields)).first->second;
 }
 
 Json TemplateWriter::ComponentJson(const Component& component, const GameObject& scope, const std::string& where) {
@@ -257,10 +255,11 @@ Json TemplateWriter::InstanceJson(const GameObject& object, const GameObject& pi
       if (t == b.end() || *t != value) changes[key] = value;
     }
     // A field the template sets but this copy has back at the type's default.
+    const Json& defaults = DefaultsOf(a["type"].get<std::string>());
     for (const auto& [key, value] : b.items()) {
       if (key == "type" || a.contains(key)) continue;
       if (key == "enabled") changes[key] = true;
-      else if (auto d = DefaultsOf(a["type"]).find(key); d != DefaultsOf(a["type"]).end()) changes[key] = *d;
+      else if (auto d = defaults.find(key); d != defaults.end()) changes[key] = *d;
     }
     if (changes.empty()) continue;
     const std::string member = index == 0 ? a["type"].get<std::string>() : fmt::format("{0}[{1}]", a["type"].get<std::string>(), index);

@@ -21,6 +21,7 @@
 
 #include "engine/ContentJson.h"
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -50,7 +51,7 @@ class TemplateWriter {
 
   const TemplateLibrary* _templates;
   std::vector<std::string> _warnings;
-  std::vector<std::pair<std::string, Json>> _defaults;  // fields of a new component, by type
+  std::map<std::string, Json> _defaults;  // fields of a new component, by type (references stay put)
 };
 
 }  // namespace tb

@@ -55,7 +55,9 @@ int main(int argc, char** argv) {
     contentDir = arg;
   }
 
-  // Everything the content may name, as the game registers it.
+  // Everything the content may name, as the game registers it (the meshes of its mesh files
+  // too, which are read from the content folder in use).
+  ContentPaths::SetDir(contentDir);
   RegisterAppContent(contentDir);
 
   const std::vector<ContentError> problems = LevelChecker::CheckContent(contentDir);

@@ -14,6 +14,7 @@
 #include "game/skate/SkateRailsController.h"
 #include "game/skate/SkateTubeController.h"
 #include "game/voxel/VoxelMarker.h"
+#include "game/voxel/VoxelObjectComponent.h"
 #include "physics/BoxCollider.h"
 #include "physics/Rigidbody.h"
 
@@ -350,8 +351,7 @@ class Checks {
     int duplicates = 0;
     std::string first;
     for (const GameObject* v : voxels) {
-      const Transform* parent = v->GetTransform().Parent();
-      const int id = v->GetTransform().SiblingIndex() + 10000 * ((parent ? parent->SiblingIndex() : 0) + 1);
+      const int id = VoxelObjectComponent::GetId(v->GetTransform());
       auto [it, added] = ids.emplace(id, v);
       if (added) continue;
       if (duplicates++ == 0) {

@@ -13,6 +13,7 @@
 #include "game/voxel/Voxelizer.h"
 #include "physics/BoxCollider.h"
 #include "physics/MeshCollider.h"
+#include "physics/Physics.h"
 #include "physics/Rigidbody.h"
 #include "render/MeshFilter.h"
 #include "render/MeshRenderer.h"
@@ -160,9 +161,15 @@ TEST_F(VoxelizerTemplateTest, TheTemplateLoadsWithIdsByTheHierarchyAndItsCutPlan
     EXPECT_EQ(voxel->Tag(), "Voxel");
     EXPECT_EQ(voxel->Layer(), VoxelAssets::VoxelLayer);
   }
-  // Texture coordinates pick the voxel's colour out of the palette.
-  const auto* mesh = copy.GetTransform().Find("ArmR")->GetChild(0).GetGameObject().GetComponent<MeshFilter>()->GetMesh();
-  EXPECT_EQ(VoxelAssets::CellAt(mesh->UVs.front()), Palette().Find("Horn"));
+  // A ray at the arm from the front, on the voxels' layer, meets the arm's voxel (not the
+  // shoulder's slab) and its texture coordinate is the pixel of the arm's colour.
+  world.Frame(0.02f);
+  const auto hit = Physics::Raycast(Vec3(-2, 1.5f, -5), Axis::Forward, 20.0f, LayerMask::Of(VoxelAssets::VoxelLayer));
+  ASSERT_TRUE(hit);
+  EXPECT_EQ(hit->Object->GetTransform().Parent()->GetGameObject().Name(), "ArmL");
+  EXPECT_EQ(VoxelAssets::CellAt(hit->TextureCoord), Palette().Find("Horn"));
+  const auto texture = Voxelizer::PaletteTexture(Palette());
+  EXPECT_EQ(texture->GetPixelAt(hit->TextureCoord.x, hit->TextureCoord.y), Color(1, 1, 1));
 
   ASSERT_EQ(target->SliceDestroyPlanes.size(), 3u);
   using Dir = VoxelObjectComponent::DestroyPlaneDirectionEnum;
