@@ -8,7 +8,7 @@
 #include "game/core/GameEvents.h"
 #include "game/core/MessageBusStatic.h"
 #include "game/core/Progression.h"
-#include "game/flow/LevelComponent.h"
+#include "game/core/LevelComponent.h"
 #include "game/flow/LevelList.h"
 #include "platform/AppRunner.h"
 

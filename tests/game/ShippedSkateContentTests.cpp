@@ -11,7 +11,7 @@
 #include "engine/SplineComponent.h"
 #include "game/core/Progression.h"
 #include "game/flow/GameSetup.h"
-#include "game/flow/LevelComponent.h"
+#include "game/core/LevelComponent.h"
 #include "game/flow/LevelLoader.h"
 #include "game/skate/AISkateController.h"
 #include "game/skate/GateComponent.h"

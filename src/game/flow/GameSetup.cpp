@@ -20,7 +20,7 @@
 #include "game/flow/IOSATTTracking.h"
 #include "game/flow/IOSFBAdTracking.h"
 #include "game/flow/JsonLinesAnalytics.h"
-#include "game/flow/LevelComponent.h"
+#include "game/core/LevelComponent.h"
 #include "game/flow/LevelLoader.h"
 #include "game/flow/NarrowScreenUIPos.h"
 #include "game/flow/PrefabHolder.h"

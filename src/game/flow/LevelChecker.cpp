@@ -5,7 +5,7 @@
 #include "engine/SceneFile.h"
 #include "engine/TemplateLibrary.h"
 #include "engine/World.h"
-#include "game/flow/LevelComponent.h"
+#include "game/core/LevelComponent.h"
 #include "game/flow/LevelLoader.h"
 #include "game/skate/AISkateController.h"
 #include "game/skate/GateComponent.h"
