@@ -1,9 +1,11 @@
 #pragma once
-// Colours a cube by its number, so that sizes read at a glance on a small screen: the cube's
-// renderer takes Colors at the number's place between LowNumber and HighNumber. It reads the
+// Colours a cube by its number, so that sizes read at a glance on a small screen. It reads the
 // number of the CubeController or AICubeController on its own object and recolours only when
-// the number changes. The colour is an override of the shared material, so cubes still draw
-// together.
+// what it shows changes. Either the number's place between LowNumber and HighNumber picks the
+// colour from Colors, or, with CompareWithPlayer, how it stands against the player cube's
+// number: the first half of Colors for a cube the player can absorb (deeper the closer it is
+// to his size), the second half for a bigger one (up to twice his size at its end). The colour
+// is an override of the shared material, so cubes still draw together.
 
 #include "engine/Component.h"
 #include "engine/Math.h"
@@ -19,11 +21,12 @@ class CubeTint : public Component {
   Gradient Colors;
   int LowNumber = 50;             ///< takes the gradient's start
   int HighNumber = 1000;          ///< takes its end (and every number above)
+  bool CompareWithPlayer = false; ///< colour by the number against the player cube's
 
   void VisitFields(FieldVisitor& v) override;
 
-  /// The colour for `number`.
-  Color ColorFor(int number) const;
+  /// The colour for `number` (against `player` with CompareWithPlayer).
+  Color ColorFor(int number, int player = 0) const;
 
   void OnFirstFrame() override;
   void OnLateUpdate() override;
@@ -33,7 +36,7 @@ class CubeTint : public Component {
   bool ReadNumber(int& number) const;
   void Apply();
 
-  int _shown = -1;
+  int _shown = -1, _shownPlayer = -1;
 };
 
 }  // namespace tb
