@@ -149,5 +149,24 @@ TEST_F(CubeEndsTest, TheTintColoursACubeByItsNumberAndFollowsItsGrowth) {
   EXPECT_EQ(tint.ColorFor(0), Color(1, 0, 0, 1));
 }
 
+TEST_F(CubeEndsTest, AgainstThePlayerTheTintKeepsAbsorbableCubesInTheFirstHalfOfItsColours) {
+  Build({.StartSize = 100});
+  AICubeParts& ai = AddAI(kPlayerZ + 300.0f, [](AICubeController& a) { a.StartSizeRange = {1.5f, 1.5f}; });
+  CubeTint& tint = ai.Object->AddComponent<CubeTint>();
+  tint.Renderer = ai.Model->GetGameObject().GetComponent<MeshRenderer>();
+  const auto white = std::make_shared<Material>("White");
+  tint.Renderer->SetSharedMaterial(white.get());
+  // Green up to the middle, red from just after it.
+  tint.Colors.ColorKeys = {{0.0f, Color(0, 1, 0, 1)}, {0.5f, Color(0, 1, 0, 1)}, {0.501f, Color(1, 0, 0, 1)}, {1.0f, Color(1, 0, 0, 1)}};
+  tint.CompareWithPlayer = true;
+  EXPECT_EQ(tint.ColorFor(100, 100), Color(0, 1, 0, 1)) << "as big as the player: absorbable";
+  EXPECT_EQ(tint.ColorFor(101, 100), Color(1, 0, 0, 1));
+  Frames(1);
+  EXPECT_EQ(tint.Renderer->DrawnColor(), Color(1, 0, 0, 1)) << "150 against 100";
+  player->Grow(60);
+  Frames(1);
+  EXPECT_EQ(tint.Renderer->DrawnColor(), Color(0, 1, 0, 1)) << "the player outgrew it";
+}
+
 }  // namespace
 }  // namespace tb::test
