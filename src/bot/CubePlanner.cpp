@@ -45,12 +45,13 @@ bool Sweeps(const Piece& piece, float from, float to, float margin) {
   return m + half >= lo && m - half <= hi;
 }
 
-/// The corners of a box collider (or of the bounds of any other) in world space.
+/// The centre and corners of a box collider (or the corners of any other's bounds) in world space.
 void Corners(const Collider& collider, std::vector<Vec3>& out) {
   const ColliderGeometry g = collider.Geometry();
   if (g.Type == ColliderGeometry::Kind::Box) {
     const Transform& t = collider.GetGameObject().GetTransform();
     const Vec3 half = g.Size * 0.5f;
+    out.push_back(t.TransformPoint(g.Center));  // a box round the centre line blocks every angle
     for (int i = 0; i < 8; ++i) {
       const Vec3 sign((i & 1) ? 1.0f : -1.0f, (i & 2) ? 1.0f : -1.0f, (i & 4) ? 1.0f : -1.0f);
       out.push_back(t.TransformPoint(g.Center + half * sign));
