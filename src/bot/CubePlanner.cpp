@@ -208,6 +208,7 @@ float CubePlanner::Cost(const BotPerception::View& view, float angle) const {
   const float current = view.RiderAngle;
   const int mine = view.RiderNumber.value_or(0);
   const float margin = WallMargin + _playerHalfAngle;
+  const Piece* target = ChooseTarget(view);
   float cost = 0.0f;
 
   for (const Piece& piece : view.Pieces) {
@@ -228,7 +229,7 @@ float CubePlanner::Cost(const BotPerception::View& view, float angle) const {
     if (piece.Kind != Kind::Rider || piece.FullCircle || !piece.Value) continue;  // the guard spans the track
     if (*piece.Value <= mine) {
       // Only the chosen cube pulls: chasing two at once catches neither.
-      if (&piece != _target) continue;
+      if (&piece != target) continue;
       const float in = Inside(piece, angle, _playerHalfAngle + 3.0f);
       if (in <= 0.0f) continue;
       const float bonus = 1.0f + std::min(static_cast<float>(*piece.Value) / static_cast<float>(std::max(mine, 1)), 1.0f);
@@ -258,7 +259,6 @@ const BotPerception::Piece* CubePlanner::ChooseTarget(const BotPerception::View&
 
 BotPlanner::Plan CubePlanner::Decide(const BotPerception::View& view) {
   BotPlanner::Plan plan;
-  _target = ChooseTarget(view);
   float best = 0.0f, bestCost = 0.0f;
   bool first = true;
   for (float a = -MaxAngle; a <= MaxAngle + 1e-3f; a += AngleStep) {

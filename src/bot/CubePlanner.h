@@ -60,7 +60,6 @@ class CubePlanner {
   float _speed = 0.0f;
   float _playerHalfAngle = 6.0f;
   float _lastWanted = 0.0f;
-  const BotPerception::Piece* _target = nullptr;  ///< within the view being decided on
 };
 
 }  // namespace tb

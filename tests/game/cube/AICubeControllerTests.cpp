@@ -168,8 +168,9 @@ TEST_F(CubeTest, ThePlayerCatchingASmallerCubeOnItsLineAbsorbsItThroughThePhysic
     c.DefaultForwardSpeed = 2.0f;
   });
   AnnounceLevel();
-  for (int i = 0; i < 150 && !ai.Object->IsDestroying(); ++i) Frames(1);
-  EXPECT_TRUE(ai.Object->IsDestroying());
+  const Handle<GameObject> absorbed(ai.Object);  // reads empty once the absorption takes effect
+  for (int i = 0; i < 150 && absorbed; ++i) Frames(1);
+  EXPECT_FALSE(absorbed);
   EXPECT_EQ(player->GetNumber(), 280);
 }
 

@@ -116,10 +116,11 @@ TEST_F(CubeEndsTest, TheGuardLetsAPlayerAsBigAsItsNumberAbsorbItAndFailsASmaller
     EXPECT_EQ(guardLabel.GetText(), std::to_string(c.Guard));
     AnnounceLevel();
 
-    for (int i = 0; i < 100 && !guard.Met(); ++i) Frames(1);
-    ASSERT_TRUE(guard.Met());
+    const Handle<CubeGuard> met(&guard);  // reads empty once an absorbed guard is gone
+    for (int i = 0; i < 100 && met && !met->Met(); ++i) Frames(1);
+    EXPECT_TRUE(!met || met->Met());
     EXPECT_EQ(player->GetNumber(), c.Passes ? c.Player + c.Guard : c.Player);
-    EXPECT_EQ(guardObject.IsDestroying(), c.Passes);
+    EXPECT_EQ(!met, c.Passes) << "an absorbed guard goes";
     EXPECT_EQ(events.Failed, c.Passes ? std::vector<int>{} : std::vector<int>{9});
     EXPECT_TRUE(events.Completed.empty()) << "getting past the guard is not the finish";
   }
