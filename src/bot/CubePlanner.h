@@ -27,7 +27,7 @@ class CubePlanner {
   /// Degrees a turn takes per second (how fast the finger is moved).
   float TurnRate = 200.0f;
   /// Degrees kept clear of a spike bed beyond the cube's own half width.
-  float WallMargin = 9.0f;
+  float WallMargin = 14.0f;
   /// Units ahead that are read: this many seconds of travel, at least MinLookAhead.
   float LookAheadSeconds = 2.0f;
   float MinLookAhead = 22.0f;
