@@ -18,7 +18,7 @@
 #include "game/core/GameManager.h"
 #include "game/core/Progression.h"
 #include "game/core/Tag.h"
-#include "game/flow/LevelComponent.h"
+#include "game/core/LevelComponent.h"
 #include "game/flow/LevelList.h"
 #include "game/skate/AISkateController.h"
 

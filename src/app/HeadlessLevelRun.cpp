@@ -8,7 +8,7 @@
 #include "game/core/GameEvents.h"
 #include "game/core/MessageBusStatic.h"
 #include "game/core/Progression.h"
-#include "game/flow/LevelComponent.h"
+#include "game/core/LevelComponent.h"
 #include "game/flow/LevelList.h"
 #include "platform/AppRunner.h"
 
@@ -43,7 +43,11 @@ class OutcomeWatcher {
       const GameObject& root = level->GetGameObject();
       Template = root.Name();
       const std::string mode = LevelModeOf(root);
-      Mode = mode.find("2048") != std::string::npos ? "2048" : mode.find("size") != std::string::npos ? "size" : "board";
+      if (mode.rfind("cube", 0) == 0) {
+        Mode = "cube";
+      } else {
+        Mode = mode.find("2048") != std::string::npos ? "2048" : mode.find("size") != std::string::npos ? "size" : "board";
+      }
     }
   }
   void OnCompleted(GameEvents::Completed) {

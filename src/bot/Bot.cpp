@@ -33,12 +33,13 @@ void Bot::OnEndOfFrame() {
   }
   _buttonSeenAt = -1.0;
 
-  _view = _perception.Look(_world, now);
+  const bool cube = CubePlanner::Applies();
+  _view = cube ? _cubePlanner.Look(_world, now) : _perception.Look(_world, now);
   if (!_view.HasRider) {
     _finger.Lift(input);
     return;
   }
-  _plan = _planner.Decide(_view);
+  _plan = cube ? _cubePlanner.Decide(_view) : _planner.Decide(_view);
   if (_plan.OnRails) {
     _finger.Steer(input, _world.GetScreen(), _view.RiderLateral, _plan.WantedLateral, RailsGain, 0.05f);
   } else {

@@ -8,6 +8,7 @@
 #include "bot/BotFinger.h"
 #include "bot/BotPerception.h"
 #include "bot/BotPlanner.h"
+#include "bot/CubePlanner.h"
 #include "engine/WorldService.h"
 
 namespace tb {
@@ -42,6 +43,7 @@ class Bot : public WorldService {
   World& _world;
   BotPerception _perception;
   BotPlanner _planner;
+  CubePlanner _cubePlanner;  ///< plans instead of _planner in the cube runner
   BotFinger _finger;
   BotPerception::View _view;
   BotPlanner::Plan _plan;

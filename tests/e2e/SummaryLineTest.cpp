@@ -69,7 +69,7 @@ class SummaryLine : public ::testing::Test {
     EXPECT_EQ(keys, (std::vector<std::string>{"level", "template", "mode", "outcome", "sim_seconds", "frames"})) << r.LastLine;
     EXPECT_TRUE(json["level"].is_number_integer());
     EXPECT_TRUE(json["template"].is_string());
-    EXPECT_TRUE(json["mode"] == "size" || json["mode"] == "2048" || json["mode"] == "board") << r.LastLine;
+    EXPECT_TRUE(json["mode"] == "size" || json["mode"] == "2048" || json["mode"] == "board" || json["mode"] == "cube") << r.LastLine;
     EXPECT_TRUE(json["sim_seconds"].is_number());
     EXPECT_TRUE(json["frames"].is_number_integer());
     return json;
@@ -103,6 +103,17 @@ TEST_F(SummaryLine, TheBotCompletesAndNoFingerFails) {
     }
   }
   EXPECT_TRUE(failed);
+}
+
+TEST_F(SummaryLine, ACubeLevelNamesItsModeCube) {
+  for (const LevelListEntry& level : ShippedLevels()) {
+    if (level.Mode != "cube") continue;
+    const auto json = Parse(Run("--headless --no-input --level " + std::to_string(level.Index)));
+    EXPECT_EQ(json["template"], level.Name);
+    EXPECT_EQ(json["mode"], "cube");
+    return;
+  }
+  ADD_FAILURE() << "no cube level ships";
 }
 
 TEST(ProgramFlags, BadCombinationsExitWithCodeTwo) {

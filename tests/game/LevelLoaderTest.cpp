@@ -4,7 +4,7 @@
 #include "game/core/MessageBusStatic.h"
 #include "game/core/Progression.h"
 #include "game/core/Tag.h"
-#include "game/flow/LevelComponent.h"
+#include "game/core/LevelComponent.h"
 #include "game/flow/LevelLoader.h"
 #include "game/flow/PrefabHolder.h"
 

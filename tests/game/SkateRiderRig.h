@@ -22,7 +22,7 @@
 #include "engine/World.h"
 #include "game/core/GameManager.h"
 #include "game/core/MessageBusStatic.h"
-#include "game/flow/LevelComponent.h"
+#include "game/core/LevelComponent.h"
 #include "game/skate/SkateRailsController.h"
 #include "game/skate/SkateTubeController.h"
 #include "physics/BoxCollider.h"

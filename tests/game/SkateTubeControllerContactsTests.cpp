@@ -6,7 +6,7 @@
 #include "game/core/Progression.h"
 #include "physics/Collision.h"
 #include "game/skate/AISkateController.h"
-#include "game/skate/GameUtils.h"
+#include "game/core/GameUtils.h"
 #include "game/skate/GateComponent.h"
 #include "game/skate/LimitsTriggerComponent.h"
 

@@ -20,7 +20,7 @@ CONTENT = Path(sys.argv[1]) if len(sys.argv) > 1 else Path(__file__).resolve().p
 
 # The creatures in fighting order; the launcher of every voxel level holds them all, and the
 # saved creature number picks the one to fight (the same creature returns until it falls).
-CREATURES = ["Ogre", "Dragon", "Golem", "Crab"]
+CREATURES = ["Ogre", "Dragon", "Golem", "Crab", "Yeti"]
 
 AIM_RUN = 85.0      # units from the aim trigger to the launch trigger: time to aim
 LAUNCH_TAIL = 40.0  # track left beyond the launch trigger (the follower still projects on it)

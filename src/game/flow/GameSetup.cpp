@@ -20,7 +20,7 @@
 #include "game/flow/IOSATTTracking.h"
 #include "game/flow/IOSFBAdTracking.h"
 #include "game/flow/JsonLinesAnalytics.h"
-#include "game/flow/LevelComponent.h"
+#include "game/core/LevelComponent.h"
 #include "game/flow/LevelLoader.h"
 #include "game/flow/NarrowScreenUIPos.h"
 #include "game/flow/PrefabHolder.h"
@@ -32,6 +32,7 @@
 #include "game/flow/UiArt.h"
 #include "game/flow/UpdateScale.h"
 #include "game/flow/rotatePlatform1.h"
+#include "game/cube/CubeSetup.h"
 #include "game/skate/SkateSetup.h"
 #include "game/voxel/VoxelSetup.h"
 
@@ -108,6 +109,7 @@ void RegisterGameComponents() {
   ComponentRegistry::Register<AndroidQualitySettings>();
   ComponentRegistry::Register<StartupHandler>();
   RegisterSkateComponents();
+  RegisterCubeComponents();
   RegisterVoxelComponents();
 }
 

@@ -5,8 +5,15 @@
 #include "engine/SceneFile.h"
 #include "engine/TemplateLibrary.h"
 #include "engine/World.h"
-#include "game/flow/LevelComponent.h"
+#include "game/core/LevelComponent.h"
+#include "game/cube/AICubeController.h"
+#include "game/cube/CubeController.h"
+#include "game/cube/CubeFailVolume.h"
+#include "game/cube/CubeFinish.h"
+#include "game/cube/CubeGuard.h"
+#include "game/cube/CubeTint.h"
 #include "game/flow/LevelLoader.h"
+#include "physics/Collider.h"
 #include "game/skate/AISkateController.h"
 #include "game/skate/GateComponent.h"
 #include "game/skate/LimitsTriggerComponent.h"
@@ -154,11 +161,16 @@ class Checks {
     for (const Transform* child : object.GetTransform().Children()) Object(child->GetGameObject());
   }
 
-  /// Checks that need the whole level: a rails section needs a rider who can grind.
+  /// Checks that need the whole level: a rails section needs a rider who can grind, a cube
+  /// level needs a finish (its cubes end nothing by themselves).
   void Level(GameObject& root) {
     std::vector<SkateTubeController*> riders;
     std::vector<LimitsTriggerComponent*> triggers;
     Collect(root, riders, triggers);
+    if (root.GetComponentInChildren<CubeController>() && !root.GetComponentInChildren<CubeFinish>()) {
+      const LevelComponent& level = *root.GetComponent<LevelComponent>();
+      Add(root, level, "", "expected a CubeFinish in a cube level: nothing else completes it");
+    }
     for (LimitsTriggerComponent* t : triggers) {
       if (!t->RailsEnter) continue;
       for (SkateTubeController* r : riders) {
@@ -207,6 +219,15 @@ class Checks {
     if (auto* rails = dynamic_cast<SkateRailsController*>(&c)) {
       return Need(o, *rails, "RailSparksPrefab", rails->RailSparksPrefab, "the sparks shown where the board grinds");
     }
+    if (auto* cube = dynamic_cast<CubeController*>(&c)) return Cube(o, *cube);
+    if (auto* ai = dynamic_cast<AICubeController*>(&c)) return AiCube(o, *ai);
+    if (auto* tint = dynamic_cast<CubeTint*>(&c)) return Tint(o, *tint);
+    if (auto* guard = dynamic_cast<CubeGuard*>(&c)) {
+      if (guard->Number <= 0) Add(o, *guard, "Number", fmt::format("expected a number above 0, got {0}", guard->Number));
+      return NeedCollider(o, *guard, "the player cube meets the guard through its collider");
+    }
+    if (auto* finish = dynamic_cast<CubeFinish*>(&c)) return NeedCollider(o, *finish, "the player cube enters the finish through it");
+    if (auto* fail = dynamic_cast<CubeFailVolume*>(&c)) return NeedCollider(o, *fail, "the player cube enters the volume through it");
     if (auto* loader = dynamic_cast<LevelLoader*>(&c)) return Loader(o, *loader);
     if (std::string_view(c.TypeName()) == "VoxelObjectComponent") return VoxelTarget(o, c);
     if (auto* level = dynamic_cast<LevelComponent*>(&c)) {
@@ -243,6 +264,53 @@ class Checks {
     Need(o, ai, "RagdollModel", ai.RagdollModel, "the ragdoll shown when the rider is knocked off");
     Need(o, ai, "ModelCharacterRoot", ai.ModelCharacterRoot, "the pose the ragdoll copies");
     Need(o, ai, "SkateBoard", ai.SkateBoard, "the board thrown off when the rider falls");
+  }
+
+  void Limits(const GameObject& o, const tb::Component& c, const char* field, Vec2 range) {
+    if (range.x > range.y) Add(o, c, field, fmt::format("expected the lower end first, got [{0}, {1}]", range.x, range.y));
+  }
+
+  /// The cubes meet through the body of the other side: each needs a body and a collider.
+  void Body(const GameObject& o, const tb::Component& c, const char* who) {
+    if (!o.GetComponent<Rigidbody>()) Add(o, c, "", fmt::format("expected a Rigidbody on the same object: {0}", who));
+    if (!o.GetComponentInChildren<Collider>()) Add(o, c, "", "expected a collider on the cube or its model: nothing meets it otherwise");
+  }
+
+  void NeedCollider(const GameObject& o, const tb::Component& c, const char* why) {
+    if (!o.GetComponent<Collider>()) Add(o, c, "", fmt::format("expected a collider on the same object: {0}", why));
+  }
+
+  void Cube(const GameObject& o, const CubeController& p) {
+    Follower(o, p, p.TubeFollower);
+    Need(o, p, "PlayerModel", p.PlayerModel, "the cube that grows with the number");
+    Need(o, p, "SplineCamera", p.SplineCamera, "the camera that follows the cube");
+    Limits(o, p, "RotationLimits", p.RotationLimits);
+    if (p.StartSize < 0) Add(o, p, "StartSize", fmt::format("expected a start number of 0 or more, got {0}", p.StartSize));
+    Body(o, p, "the AI cubes know the player cube by the body they touch");
+  }
+
+  void AiCube(const GameObject& o, const AICubeController& ai) {
+    Follower(o, ai, ai.TubeFollower);
+    Need(o, ai, "PlayerModel", ai.PlayerModel, "the cube whose size the player's is compared with");
+    Limits(o, ai, "RotationLimits", ai.RotationLimits);
+    Limits(o, ai, "StartSizeRange", ai.StartSizeRange);
+    if (ai.StartSizeRange.x < 0.0f) {
+      Add(o, ai, "StartSizeRange", fmt::format("expected a range of 0 or more (in hundreds), got [{0}, {1}]", ai.StartSizeRange.x,
+                                               ai.StartSizeRange.y));
+    }
+    if (ai.RandomColor && ai.ColorGradient.ColorKeys.empty()) Add(o, ai, "ColorGradient", "expected colours to pick from, got none");
+    Body(o, ai, "another cube's touch is heard through it");
+  }
+
+  void Tint(const GameObject& o, const CubeTint& t) {
+    Need(o, t, "Renderer", t.Renderer, "the mesh that takes the colour");
+    if (t.Colors.ColorKeys.empty()) Add(o, t, "Colors", "expected colours, got none");
+    if (!t.CompareWithPlayer && t.HighNumber <= t.LowNumber) {
+      Add(o, t, "HighNumber", fmt::format("expected HighNumber above LowNumber ({0}), got {1}", t.LowNumber, t.HighNumber));
+    }
+    if (!o.GetComponent<CubeController>() && !o.GetComponent<AICubeController>()) {
+      Add(o, t, "", "expected a CubeController or an AICubeController on the same object: the tint reads its number");
+    }
   }
 
   void Trigger(const GameObject& o, const LimitsTriggerComponent& t) {

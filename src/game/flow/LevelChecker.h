@@ -4,7 +4,9 @@
 // references) and then the game's: references the game needs that are left empty (a rider
 // without his follower, a rails switch without its spline, AI riders to wake that do not
 // resolve), a follower without its rotator child, a gate without a label, unequal 2048 colour
-// tables, the level loop's start out of range. Nothing runs: the files are built inert.
+// tables, the level loop's start out of range; in the cube runner a cube without its body or
+// model, ranges written backwards, a tint without colours, ends without colliders and a level
+// without a finish. Nothing runs: the files are built inert.
 //
 // Each problem names the file and the JSON path of the object or field it is about:
 //   content/levels/Level2.json: root.children[4].overrides.Player.SkateTubeController.TubeFollower: ...

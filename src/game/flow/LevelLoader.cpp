@@ -6,7 +6,7 @@
 #include "game/core/MessageBusStatic.h"
 #include "game/core/Progression.h"
 #include "game/core/Tag.h"
-#include "game/flow/LevelComponent.h"
+#include "game/core/LevelComponent.h"
 
 namespace tb {
 

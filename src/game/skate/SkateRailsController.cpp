@@ -9,7 +9,7 @@
 #include "game/core/MessageBusStatic.h"
 #include "game/core/Progression.h"
 #include "game/core/Tag.h"
-#include "game/skate/GameUtils.h"
+#include "game/core/GameUtils.h"
 #include "game/skate/GateComponent.h"
 #include "game/skate/LimitsTriggerComponent.h"
 #include "game/skate/SkateTubeController.h"
