@@ -115,9 +115,14 @@ def build(name, base_name, seed, comment):
     track = children[0]
     track["components"][0]["Points"] = points
     tube = children[1]
-    # The tube opens just past the launch trigger: the launched rider flies out of its mouth.
-    tube_end = next(i for i, d in enumerate(lengths) if d >= launch_at + 1.0)
-    tube["components"][0]["Points"] = points[: tube_end + 1]
+    # The tube opens just before the launch trigger: the rider rolls out of its mouth onto
+    # the arena and is launched from there, clear of the tube's wall.
+    mouth = launch_at - 1.5
+    last = next(i for i, d in enumerate(lengths) if d >= mouth)
+    a, b = points[last - 1]["Position"], points[last]["Position"]
+    t = (mouth - lengths[last - 1]) / (lengths[last] - lengths[last - 1])
+    end = [round(a[k] + (b[k] - a[k]) * t, 4) for k in range(3)]
+    tube["components"][0]["Points"] = points[:last] + [{"Position": end}]
 
     placed = []
     for piece in pieces:
