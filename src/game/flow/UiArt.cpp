@@ -200,13 +200,19 @@ bool IsPainted(const TextureData& texture) {
   return false;
 }
 
-TextureData& Registered(const UiImage& image) {
-  if (TextureData* found = Assets::Find<TextureData>(image.Name)) return *found;
-  auto texture = std::make_shared<TextureData>(image.Name, image.Width, image.Height, Color(0, 0, 0, 0));
+TextureData& Add(const UiImage& image, int width, int height) {
+  auto texture = std::make_shared<TextureData>(image.Name, width, height, Color(0, 0, 0, 0));
   texture->Wrap = TextureWrap::Clamp;
   TextureData& ref = *texture;
   Assets::Add<TextureData>(std::move(texture));
   return ref;
+}
+
+// Until it is painted an image is a single clear pixel: making the full-size textures alone
+// (clearing every pixel) costs a headless start-up more than everything else it registers.
+TextureData& Registered(const UiImage& image) {
+  if (TextureData* found = Assets::Find<TextureData>(image.Name)) return *found;
+  return Add(image, 1, 1);
 }
 
 }  // namespace
@@ -217,10 +223,11 @@ void RegisterGameUiArt() {
 
 void PaintGameUiArt() {
   for (const UiImage& image : Images()) {
-    TextureData& texture = Registered(image);
-    if (IsPainted(texture)) continue;
-    Paint(texture, image.Paint);
-    Painted().push_back(texture.LifeOf());
+    TextureData* texture = &Registered(image);
+    if (IsPainted(*texture)) continue;
+    if (texture->Width() != image.Width || texture->Height() != image.Height) texture = &Add(image, image.Width, image.Height);
+    Paint(*texture, image.Paint);
+    Painted().push_back(texture->LifeOf());
   }
 }
 
