@@ -14,6 +14,8 @@
 //   x_realtime  sim_s / play_s
 //   us_frame    play_s / frames, in microseconds
 //   startup_ms  the median start-up the run was corrected by
+//   cpu_us_frame  as us_frame, from the processor time of the runs (user and system) instead
+//               of the wall: steadier on a machine that other work keeps busy
 //
 // Every benchmark repeats (--runs N, default 5) and reports medians; after Google Benchmark's
 // own report a table lists the medians once more, one line a level.
@@ -36,6 +38,7 @@
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -48,6 +51,7 @@ namespace fs = std::filesystem;
 struct RunResult {
   bool Ok = false;
   double WallSeconds = 0.0;
+  double CpuSeconds = 0.0;  ///< user and system time of the process
   std::string Output;  ///< stdout
 };
 
@@ -80,8 +84,11 @@ RunResult Run(const std::vector<std::string>& args) {
   for (ssize_t n; (n = read(pipeFds[0], buffer, sizeof buffer)) > 0;) result.Output.append(buffer, static_cast<size_t>(n));
   close(pipeFds[0]);
   int status = 0;
-  waitpid(pid, &status, 0);
+  rusage usage{};
+  wait4(pid, &status, 0, &usage);
   result.WallSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + 1e-6 * static_cast<double>(t.tv_usec); };
+  result.CpuSeconds = seconds(usage.ru_utime) + seconds(usage.ru_stime);
   result.Ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
   return result;
 }
@@ -106,10 +113,14 @@ double Median(std::vector<double> v) {
   return n % 2 ? v[n / 2] : 0.5 * (v[n / 2 - 1] + v[n / 2]);
 }
 
-double StartupSeconds() {
+struct Startup {
+  double Wall = -1.0, Cpu = -1.0;
+};
+
+Startup MeasureStartup() {
   DataDir dir;
   const RunResult r = Run({g_game.string(), "--headless", "--seconds", "0.02", "--data-dir", dir.Path.string()});
-  return r.Ok ? r.WallSeconds : -1.0;
+  return r.Ok ? Startup{r.WallSeconds, r.CpuSeconds} : Startup{};
 }
 
 struct Level {
@@ -135,23 +146,25 @@ std::vector<Level> ShippedLevels(std::string& error) {
 }
 
 struct LevelSample {
-  double SimSeconds = 0.0, Frames = 0.0, PlaySeconds = 0.0;
+  double SimSeconds = 0.0, Frames = 0.0, PlaySeconds = 0.0, PlayCpuSeconds = 0.0;
 };
 
-double g_startup = 0.0;  // median start-up, seconds
+double g_startup = 0.0;     // median start-up, wall seconds
+double g_startupCpu = 0.0;  // and processor seconds
 std::map<std::string, std::vector<LevelSample>> g_samples;
 std::vector<double> g_startups;
 
 void BM_Startup(benchmark::State& state) {
   for (auto _ : state) {
-    const double s = StartupSeconds();
-    if (s < 0.0) {
+    const Startup s = MeasureStartup();
+    if (s.Wall < 0.0) {
       state.SkipWithError("the start-up run failed");
       return;
     }
-    g_startups.push_back(s);
-    state.SetIterationTime(s);
-    state.counters["startup_ms"] = s * 1e3;
+    g_startups.push_back(s.Wall);
+    state.SetIterationTime(s.Wall);
+    state.counters["startup_ms"] = s.Wall * 1e3;
+    state.counters["startup_cpu_ms"] = s.Cpu * 1e3;
   }
 }
 
@@ -174,6 +187,7 @@ void BM_Level(benchmark::State& state, Level level) {
     s.SimSeconds = summary["sim_seconds"].get<double>();
     s.Frames = summary["frames"].get<double>();
     s.PlaySeconds = std::max(r.WallSeconds - g_startup, 1e-6);
+    s.PlayCpuSeconds = std::max(r.CpuSeconds - g_startupCpu, 1e-6);
     g_samples[level.Name].push_back(s);
     state.SetIterationTime(s.PlaySeconds);
     state.counters["sim_s"] = s.SimSeconds;
@@ -182,28 +196,31 @@ void BM_Level(benchmark::State& state, Level level) {
     state.counters["x_realtime"] = s.SimSeconds / s.PlaySeconds;
     state.counters["us_frame"] = s.PlaySeconds / s.Frames * 1e6;
     state.counters["startup_ms"] = g_startup * 1e3;
+    state.counters["cpu_us_frame"] = s.PlayCpuSeconds / s.Frames * 1e6;
     if (summary.value("outcome", std::string()) != "completed") state.SetLabel("outcome: " + summary.value("outcome", std::string("?")));
   }
 }
 
 void PrintTable(const std::vector<Level>& levels) {
   std::printf("\nMedians of %d runs (%s):\n", g_runs, g_game.c_str());
-  std::printf("%-10s %8s %7s %8s %10s %9s %11s\n", "level", "sim_s", "frames", "play_s", "x_realtime", "us_frame", "startup_ms");
+  std::printf("%-10s %8s %7s %8s %10s %9s %11s %13s\n", "level", "sim_s", "frames", "play_s", "x_realtime", "us_frame", "startup_ms", "cpu_us_frame");
   for (const Level& level : levels) {
     const auto it = g_samples.find(level.Name);
     if (it == g_samples.end() || it->second.empty()) continue;
-    std::vector<double> sim, frames, play, factor, perFrame;
+    std::vector<double> sim, frames, play, factor, perFrame, cpuPerFrame;
     for (const LevelSample& s : it->second) {
       sim.push_back(s.SimSeconds);
       frames.push_back(s.Frames);
       play.push_back(s.PlaySeconds);
       factor.push_back(s.SimSeconds / s.PlaySeconds);
       perFrame.push_back(s.PlaySeconds / s.Frames * 1e6);
+      cpuPerFrame.push_back(s.PlayCpuSeconds / s.Frames * 1e6);
     }
-    std::printf("%-10s %8.3f %7.0f %8.3f %10.0f %9.1f %11.1f\n", level.Name.c_str(), Median(sim), Median(frames), Median(play), Median(factor),
-                Median(perFrame), g_startup * 1e3);
+    std::printf("%-10s %8.3f %7.0f %8.3f %10.0f %9.1f %11.1f %13.1f\n", level.Name.c_str(), Median(sim), Median(frames), Median(play),
+                Median(factor), Median(perFrame), g_startup * 1e3, Median(cpuPerFrame));
   }
-  std::printf("start-up: median %.1f ms of %zu runs\n", Median(g_startups) * 1e3, g_startups.size());
+  std::printf("start-up taken off each run: %.1f ms (processor time %.1f ms); the Startup benchmark's median: %.1f ms of %zu runs\n",
+              g_startup * 1e3, g_startupCpu * 1e3, Median(g_startups) * 1e3, g_startups.size());
 }
 
 }  // namespace
@@ -228,17 +245,21 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "headless: %s\n", error.empty() ? "no levels listed" : error.c_str());
     return 1;
   }
-  // The start-up every level run is corrected by, measured before any of them.
-  std::vector<double> startups;
+  // The start-up every level run is corrected by, measured before any of them, after one
+  // run that brings the program and the content into the file cache.
+  MeasureStartup();
+  std::vector<double> startups, startupCpus;
   for (int i = 0; i < g_runs; ++i) {
-    const double s = StartupSeconds();
-    if (s < 0.0) {
+    const Startup s = MeasureStartup();
+    if (s.Wall < 0.0) {
       std::fprintf(stderr, "headless: %s --headless --seconds 0.02 failed\n", g_game.c_str());
       return 1;
     }
-    startups.push_back(s);
+    startups.push_back(s.Wall);
+    startupCpus.push_back(s.Cpu);
   }
   g_startup = Median(startups);
+  g_startupCpu = Median(startupCpus);
 
   benchmark::RegisterBenchmark("Startup", BM_Startup)->UseManualTime()->Iterations(1)->Repetitions(g_runs)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
   for (const Level& level : levels) {
