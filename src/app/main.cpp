@@ -12,6 +12,7 @@
 #include "engine/World.h"
 #include "game/flow/GameSetup.h"
 #include "game/flow/LevelList.h"
+#include "game/flow/UiArt.h"
 #include "platform/AppRunner.h"
 
 #include <algorithm>
@@ -108,6 +109,8 @@ int main(int argc, char** argv) {
   config.ScreenshotFile = options.Screenshot;
   config.ScreenshotAt = options.At.value_or(1.0);
   config.QualityLevel = options.Quality;
+  // Only a run that draws needs the screens' pictures.
+  if (config.Mode != RunMode::Headless) PaintGameUiArt();
 
   return AppRunner::Run(world, config, [&](World& w) { return w.LoadSceneNow(scene); });
 }

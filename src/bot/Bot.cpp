@@ -7,7 +7,7 @@
 namespace tb {
 
 Button* Bot::VisibleButton() const {
-  for (Button* button : _world.FindObjectsOfType<Button>()) {
+  for (Button* button : _perception.Scene().Buttons()) {
     if (button->Interactable && button->IsActiveAndEnabled() && button->GetGameObject().GetComponent<RectTransform>()) return button;
   }
   return nullptr;
@@ -21,6 +21,7 @@ void Bot::OnEndOfFrame() {
     return;
   }
 
+  _perception.Scene().Refresh(_world);
   if (Button* button = VisibleButton()) {
     _finger.Lift(input);
     if (_buttonSeenAt < 0.0) _buttonSeenAt = now;

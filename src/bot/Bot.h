@@ -36,6 +36,7 @@ class Bot : public WorldService {
   const BotPerception::View& LastView() const { return _view; }
   const BotPlanner::Plan& LastPlan() const { return _plan; }
   BotPlanner& Planner() { return _planner; }
+  const BotPerception& Perception() const { return _perception; }
 
  private:
   Button* VisibleButton() const;

@@ -1,6 +1,7 @@
 #include "bot/BotPerception.h"
 
 #include "bot/BotAngles.h"
+#include "engine/ComponentIndex.h"
 #include "engine/GameObject.h"
 #include "engine/SplineComponent.h"
 #include "engine/World.h"
@@ -28,14 +29,6 @@ namespace {
 constexpr float kTrackSwitchMargin = 1.5f;
 // Points this close to the centre line block every angle of the tube.
 constexpr float kCentreLineReach = 0.6f;
-
-
-bool UnderRail(const GameObject& object) {
-  for (const Transform* t = &object.GetTransform(); t; t = t->Parent()) {
-    if (t->GetGameObject().CompareTag(R::Tag::Rail)) return true;
-  }
-  return false;
-}
 
 // Points that outline a collider's shape in world space: enough to tell the arc and the
 // stretch of track it covers.
@@ -145,14 +138,14 @@ void BotPerception::Reset() {
   _speed = 0.0f;
 }
 
-const SplineComponent* BotPerception::ChooseTrack(const World& world, Vec3 rider) {
+const SplineComponent* BotPerception::ChooseTrack(Vec3 rider) {
   SplineComponent* current = _track.Get();
   float currentDistance = std::numeric_limits<float>::max();
   if (current) currentDistance = glm::length(current->Project(rider).Position - rider);
   SplineComponent* best = current;
   float bestDistance = currentDistance - kTrackSwitchMargin;
-  for (SplineComponent* spline : world.FindObjectsOfType<SplineComponent>()) {
-    if (spline == current || spline->Length() <= 0.0f || UnderRail(spline->GetGameObject())) continue;
+  for (SplineComponent* spline : _scene.Tracks()) {
+    if (spline == current || spline->Length() <= 0.0f) continue;
     const float d = glm::length(spline->Project(rider).Position - rider);
     if (d < bestDistance) {
       best = spline;
@@ -221,7 +214,8 @@ void BotPerception::AddPiece(View& view, const GameObject& object, PieceKind kin
 
 BotPerception::View BotPerception::Look(const World& world, double now) {
   View view;
-  SkateTubeController* riderComponent = world.FindObjectOfType<SkateTubeController>();
+  const ComponentIndex* listed = world.FindService<ComponentIndex>();
+  SkateTubeController* riderComponent = listed ? listed->FindFirst<SkateTubeController>() : nullptr;
   if (!riderComponent) {
     Reset();
     return view;
@@ -229,13 +223,14 @@ BotPerception::View BotPerception::Look(const World& world, double now) {
   const GameObject& rider = riderComponent->GetGameObject();
   view.RiderPosition = rider.GetTransform().Position();
 
-  if (LevelComponent* level = world.FindObjectOfType<LevelComponent>(); level && _level.Get() != &level->GetGameObject()) {
+  _scene.Refresh(world);
+  if (LevelComponent* level = _scene.Level(); level && _level.Get() != &level->GetGameObject()) {
     _level = Handle<GameObject>(&level->GetGameObject());
     _mode = ModeOfLevel(level->GetGameObject());
   }
   view.Mode = _mode;
 
-  view.Track = ChooseTrack(world, view.RiderPosition);
+  view.Track = ChooseTrack(view.RiderPosition);
   if (!view.Track) return view;
   view.HasRider = true;
   view.TrackLength = std::max(view.Track->Length(), 1e-3f);
@@ -257,14 +252,12 @@ BotPerception::View BotPerception::Look(const World& world, double now) {
   if (const TextLabel* label = rider.GetComponentInChildren<TextLabel>()) view.RiderNumber = ReadNumber(label->GetText());
 
   const float lookAhead = std::max(MinLookAhead, std::max(_speed, 0.0f) * LookAheadSeconds);
-  for (GateComponent* gate : world.FindObjectsOfType<GateComponent>()) AddPiece(view, gate->GetGameObject(), PieceKind::Gate, lookAhead);
-  for (ObstacleComponent* obstacle : world.FindObjectsOfType<ObstacleComponent>()) {
-    AddPiece(view, obstacle->GetGameObject(), PieceKind::Obstacle, lookAhead);
-  }
-  for (AISkateController* ai : world.FindObjectsOfType<AISkateController>()) AddPiece(view, ai->GetGameObject(), PieceKind::Rider, lookAhead);
-  for (GameObject* fail : world.FindObjectsWithTag(R::Tag::Fail)) AddPiece(view, *fail, PieceKind::Fail, lookAhead);
-  for (GameObject* rail : world.FindObjectsWithTag(R::Tag::Rail)) AddPiece(view, *rail, PieceKind::Rail, lookAhead);
-  for (GameObject* finish : world.FindObjectsWithTag(R::Tag::Finish)) AddPiece(view, *finish, PieceKind::Finish, lookAhead);
+  for (GateComponent* gate : listed->Find<GateComponent>()) AddPiece(view, gate->GetGameObject(), PieceKind::Gate, lookAhead);
+  for (ObstacleComponent* obstacle : listed->Find<ObstacleComponent>()) AddPiece(view, obstacle->GetGameObject(), PieceKind::Obstacle, lookAhead);
+  for (AISkateController* ai : listed->Find<AISkateController>()) AddPiece(view, ai->GetGameObject(), PieceKind::Rider, lookAhead);
+  for (GameObject* fail : _scene.Fails()) AddPiece(view, *fail, PieceKind::Fail, lookAhead);
+  for (GameObject* rail : _scene.Rails()) AddPiece(view, *rail, PieceKind::Rail, lookAhead);
+  for (GameObject* finish : _scene.Finishes()) AddPiece(view, *finish, PieceKind::Finish, lookAhead);
   std::sort(view.Pieces.begin(), view.Pieces.end(), [](const Piece& a, const Piece& b) { return a.AheadNear < b.AheadNear; });
   return view;
 }

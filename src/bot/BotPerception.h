@@ -3,8 +3,11 @@
 // player reads the screen: where the rider is on the tube and at what angle, how fast he
 // goes, his number, and the pieces ahead (gates with their labels, obstacles, fail volumes,
 // rival riders with their numbers, rails) as stretches along the track and arcs around it.
-// Nothing here calls into the game's components or writes to the scene.
+// Nothing here calls into the game's components or writes to the scene. The pieces are found
+// through the ComponentIndex (the riders, gates and obstacles list themselves) and the
+// perception's BotSceneIndex (tracks, tagged volumes), never by a walk of the scene a frame.
 
+#include "bot/BotSceneIndex.h"
 #include "engine/Handle.h"
 #include "engine/Math.h"
 #include "engine/Spline.h"
@@ -65,6 +68,10 @@ class BotPerception {
   /// Forgets what was learned about the last scene (its track and speed).
   void Reset();
 
+  /// The tracks, tagged volumes and buttons of the scenes, as of the last Look or Refresh.
+  BotSceneIndex& Scene() { return _scene; }
+  const BotSceneIndex& Scene() const { return _scene; }
+
   /// The angle of `point` around the track at `sample`, in the measure of a rider's rotator:
   /// 0 below the centre line, positive turning toward the track's right. In (-180, 180].
   static float AngleAround(const SplineSample& sample, Vec3 point);
@@ -78,9 +85,10 @@ class BotPerception {
   static BotNumberMode ModeOfLevel(const GameObject& levelRoot);
 
  private:
-  const SplineComponent* ChooseTrack(const World& world, Vec3 rider);
+  const SplineComponent* ChooseTrack(Vec3 rider);
   void AddPiece(View& view, const GameObject& object, PieceKind kind, float lookAhead) const;
 
+  BotSceneIndex _scene;
   Handle<SplineComponent> _track;
   Handle<GameObject> _level;
   BotNumberMode _mode = BotNumberMode::Board;

@@ -15,11 +15,13 @@ void SplineComponent::VisitFields(FieldVisitor& v) {
   v.Field("Closed", Closed);
   // Content may have changed the points: rebuild on next use.
   _dirty = true;
+  ++_changeVersion;
 }
 
 void SplineComponent::SetPoints(std::vector<ControlPoint> points) {
   Points = std::move(points);
   _dirty = true;
+  ++_changeVersion;
 }
 
 const Spline& SplineComponent::LocalSpline() const {

@@ -39,6 +39,9 @@ class SplineComponent : public Component {
   void SetPoints(std::vector<ControlPoint> points);
   /// The curve in the object's own space (rebuilt when the points changed).
   const Spline& LocalSpline() const;
+  /// Increases whenever the points may have changed (SetPoints, content read into the
+  /// fields): what is built from the curve is rebuilt only when it moved on.
+  uint64_t ChangeVersion() const { return _changeVersion; }
 
   /// World position and frame at `percent`.
   SplineSample Evaluate(float percent) const;
@@ -63,6 +66,7 @@ class SplineComponent : public Component {
   float Scale() const;
   mutable Spline _spline;
   mutable bool _dirty = true;
+  uint64_t _changeVersion = 1;
 };
 
 /// Content's "onSpline" placement: puts `target` at {"percent", "angle", "offset"} of the

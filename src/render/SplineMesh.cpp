@@ -31,7 +31,7 @@ SweepProfile SplineMesh::Profile() const {
   return SweepProfile::Arc(Radius, segments, FromAngle, ToAngle);
 }
 
-uint64_t SplineMesh::BuiltKey() const {
+uint64_t SplineMesh::FieldsKey() const {
   uint64_t h = 1469598103934665603ull;
   Mix(h, Radius);
   Mix(h, Segments);
@@ -40,6 +40,25 @@ uint64_t SplineMesh::BuiltKey() const {
   Mix(h, FacesInward);
   Mix(h, TextureLength);
   Mix(h, Spacing);
+  return h;
+}
+
+SplineMesh::Watch SplineMesh::Watched() const {
+  Watch w;
+  w.Fields = FieldsKey();
+  w.OwnTransformVersion = GetTransform().ChangeVersion();
+  if (SplineComponent* s = Source()) {
+    w.Source = Handle<SplineComponent>(s);
+    w.SplineVersion = s->ChangeVersion();
+    w.SourceTransformVersion = s->GetTransform().ChangeVersion();
+    w.Type = s->Type;
+    w.Closed = s->Closed;
+  }
+  return w;
+}
+
+uint64_t SplineMesh::BuiltKey() const {
+  uint64_t h = FieldsKey();
   if (const SplineComponent* s = Source()) {
     for (const auto& p : s->Points) {
       Mix(h, p.Position);
@@ -59,6 +78,7 @@ bool SplineMesh::Build() {
   SplineComponent* source = Source();
   MeshFilter* filter = GetGameObject().GetComponent<MeshFilter>();
   _builtKey = BuiltKey();
+  _watched = Watched();
   if (!source || !filter) return false;
   const float length = source->Length();
   const int count = std::max(2, static_cast<int>(std::ceil(length / std::max(Spacing, 0.05f))) + 1);
@@ -79,6 +99,11 @@ bool SplineMesh::Build() {
 }
 
 void SplineMesh::OnLateUpdate() {
+  // A counter that moved says only that something may have changed (a transform set to the
+  // pose it had, points set again to the same): the full key decides.
+  const Watch now = Watched();
+  if (now == _watched) return;
+  _watched = now;
   if (BuiltKey() != _builtKey) Build();
 }
 

@@ -1,7 +1,9 @@
 #pragma once
 // Builds the mesh of its object's MeshFilter by sweeping a cross-section along a spline: the
 // tube a level is ridden in (a full circle seen from inside), an open half-pipe track, or a
-// rail (a thin arc). The mesh is rebuilt when a field or the spline changes.
+// rail (a thin arc). The mesh is rebuilt when a field or the spline changes. Each late update
+// looks only at the fields and at the change counters of the spline and of both transforms;
+// the points are hashed again only when a counter moved.
 
 #include "engine/Component.h"
 #include "engine/SplineComponent.h"
@@ -33,8 +35,19 @@ class SplineMesh : public Component {
 
  private:
   SplineComponent* Source() const;
+  /// What is looked at every frame: a change here may (or may not) change the mesh.
+  struct Watch {
+    Handle<SplineComponent> Source;  ///< reads as empty once that spline is gone
+    uint64_t SplineVersion = 0, SourceTransformVersion = 0, OwnTransformVersion = 0, Fields = 0;
+    SplineType Type = SplineType::CatmullRom;
+    bool Closed = false;
+    bool operator==(const Watch&) const = default;
+  };
+  Watch Watched() const;
+  uint64_t FieldsKey() const;
   uint64_t BuiltKey() const;
   uint64_t _builtKey = 0;
+  Watch _watched;
 };
 
 }  // namespace tb

@@ -53,6 +53,34 @@ TEST_F(MeshSplineTest, TubeIsBuiltRoundItsSplineOnCreationAndRebuiltWhenItChange
   EXPECT_NEAR(filter->GetMesh()->ComputeBounds().Size().z, 30.0f, 0.01f);
 }
 
+TEST_F(MeshSplineTest, RebuiltWhenEitherObjectMovesOrTheSplineIsSwappedNotWhenSetAgainAsItWas) {
+  const MeshData* first = filter->GetMesh();
+  // Set again to what they were: the counters move, the mesh stays.
+  spline->SetPoints(std::vector<SplineComponent::ControlPoint>(spline->Points));
+  spline->GetTransform().SetPosition(Vec3(100, 0, 0));
+  world.Frame(0.02f);
+  EXPECT_EQ(filter->GetMesh(), first);
+
+  spline->GetTransform().SetPosition(Vec3(100, 5, 0));
+  world.Frame(0.02f);
+  const MeshData* moved = filter->GetMesh();
+  EXPECT_NE(moved, first) << "the tube object moved";
+  EXPECT_NEAR(FarthestFromCentre(), 2.0f, 0.02f);
+
+  GameObject& other = world.CreateObject("Other");
+  SplineComponent& longer = other.AddComponent<SplineComponent>();
+  longer.SetPoints({{{0, 0, 0}}, {{0, 0, 50}}});
+  mesh->Spline = Handle<SplineComponent>(&longer);
+  world.Frame(0.02f);
+  EXPECT_NE(filter->GetMesh(), moved) << "swept along the other spline";
+  EXPECT_NEAR(filter->GetMesh()->ComputeBounds().Size().z, 50.0f, 0.01f);
+  const MeshData* swapped = filter->GetMesh();
+
+  other.GetTransform().SetPosition(Vec3(0, 0, 10));
+  world.Frame(0.02f);
+  EXPECT_NE(filter->GetMesh(), swapped) << "the spline's object moved";
+}
+
 TEST_F(MeshSplineTest, OpenTrackCoversItsArcAndNeedsASplineAndAFilter) {
   mesh->FromAngle = -90.0f;
   mesh->ToAngle = 90.0f;

@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace tb {
 
@@ -68,15 +69,19 @@ Color Grey(float v, float a = 1.0f) { return {v, v, v, a}; }
 
 using Painter = std::function<Color(Vec2 p)>;
 
-void Register(const std::string& name, int width, int height, const Painter& paint) {
-  auto texture = std::make_shared<TextureData>(name, width, height, Color(0, 0, 0, 0));
-  texture->Wrap = TextureWrap::Clamp;
-  for (int y = 0; y < height; ++y) {
-    for (int x = 0; x < width; ++x) {
-      texture->SetPixel(x, y, paint(Vec2(static_cast<float>(x) + 0.5f, static_cast<float>(y) + 0.5f)));
+/// One image of the screens: its name, its size and how each pixel is coloured.
+struct UiImage {
+  std::string Name;
+  int Width, Height;
+  Painter Paint;
+};
+
+void Paint(TextureData& texture, const Painter& paint) {
+  for (int y = 0; y < texture.Height(); ++y) {
+    for (int x = 0; x < texture.Width(); ++x) {
+      texture.SetPixel(x, y, paint(Vec2(static_cast<float>(x) + 0.5f, static_cast<float>(y) + 0.5f)));
     }
   }
-  Assets::Add<TextureData>(std::move(texture));
 }
 
 /// `shape` filled with `fill` inside an `outline`-wide border of colour `edge`.
@@ -87,11 +92,11 @@ Color Outlined(float d, Color fill, Color edge, float outline) {
 }
 
 // ---------------------------------------------------------------------------------------------
-// The images
+// The images: each painter colours one pixel centre of its image
 
-void PaintButton() {
+UiImage Button() {
   const float w = 512, h = 176, r = 80;
-  Register("UiButton", 512, 176, [=](Vec2 p) {
+  return {"UiButton", 512, 176, [=](Vec2 p) {
     // The lip: the whole pill, darker; the face: a pill raised above it, lighter at the top.
     const float lip = Box(p, {w * 0.5f, h * 0.5f - 2}, {w * 0.5f - 4, h * 0.5f - 6}, r);
     const float face = Box(p, {w * 0.5f, h * 0.5f + 8}, {w * 0.5f - 4, h * 0.5f - 16}, r - 8);
@@ -101,12 +106,12 @@ void PaintButton() {
     // A soft highlight along the top of the face.
     const float shine = Box(p, {w * 0.5f, h - 40}, {w * 0.5f - 60, 10}, 10);
     return Over(Grey(1.0f, 0.35f * Cover(shine)), c);
-  });
+  }};
 }
 
-void PaintPanel() {
+UiImage Panel() {
   const float w = 512, h = 640, margin = 24, r = 56;
-  Register("UiPanel", 512, 640, [=](Vec2 p) {
+  return {"UiPanel", 512, 640, [=](Vec2 p) {
     const Vec2 centre{w * 0.5f, h * 0.5f};
     const Vec2 half{w * 0.5f - margin, h * 0.5f - margin};
     // A shadow a little below the card, fading over the margin.
@@ -116,15 +121,15 @@ void PaintPanel() {
     const float card = Box(p, centre, half, r);
     const float t = std::clamp((p.y - margin) / (h - 2 * margin), 0.0f, 1.0f);
     return Over(Grey(0.93f + 0.07f * t, Cover(card)), c);
-  });
+  }};
 }
 
-void PaintPill() {
-  Register("UiPill", 512, 128, [](Vec2 p) { return Grey(1.0f, Cover(Box(p, {256, 64}, {252, 60}, 60))); });
+UiImage Pill() {
+  return {"UiPill", 512, 128, [](Vec2 p) { return Grey(1.0f, Cover(Box(p, {256, 64}, {252, 60}, 60))); }};
 }
 
-void PaintHand() {
-  Register("UiHand", 256, 256, [](Vec2 p) {
+UiImage Hand() {
+  return {"UiHand", 256, 256, [](Vec2 p) {
     // A right hand pointing up: palm, raised index finger, three folded fingers, thumb, cuff.
     float d = Box(p, {124, 92}, {50, 44}, 30);
     d = Union(d, Capsule(p, {104, 120}, {104, 226}, 19));
@@ -136,27 +141,27 @@ void PaintHand() {
     Color c = Outlined(d, Grey(1.0f), Grey(0.12f), 7.0f);
     const Color cuffColour = Outlined(cuff, Grey(0.78f), Grey(0.12f), 7.0f);
     return cuff < 7.0f ? Over(cuffColour, c) : c;
-  });
+  }};
 }
 
-void PaintStar() {
-  Register("UiStar", 256, 256, [](Vec2 p) {
+UiImage Star() {
+  return {"UiStar", 256, 256, [](Vec2 p) {
     // Inflating the star's outline rounds its tips.
     const float d = Star(p, {128, 122}, 100, 42, 5) - 10.0f;
     return Outlined(d, Grey(1.0f), Grey(0.55f), 10.0f);
-  });
+  }};
 }
 
-void PaintGlow() {
-  Register("UiGlow", 256, 256, [](Vec2 p) {
+UiImage Glow() {
+  return {"UiGlow", 256, 256, [](Vec2 p) {
     const float r = glm::length(p - Vec2(128, 128)) / 128.0f;
     const float a = std::clamp(1.0f - r, 0.0f, 1.0f);
     return Grey(1.0f, a * a);
-  });
+  }};
 }
 
-void PaintRetry() {
-  Register("UiRetry", 128, 128, [](Vec2 p) {
+UiImage Retry() {
+  return {"UiRetry", 128, 128, [](Vec2 p) {
     // A ring open at the upper right, with an arrow head where it ends.
     const Vec2 c{64, 60};
     const float angle = std::atan2(p.y - c.y, p.x - c.x) * Rad2Deg;  // -180..180
@@ -169,28 +174,69 @@ void PaintRetry() {
     d = Union(d, Capsule(p, tip, tip - tangent * 20.0f + normal * 18.0f, 8));
     d = Union(d, Capsule(p, tip, tip - tangent * 20.0f - normal * 18.0f, 8));
     return Grey(1.0f, Cover(d));
-  });
+  }};
 }
 
-void PaintArrow() {
-  Register("UiArrow", 128, 128, [](Vec2 p) {
+UiImage Arrow() {
+  return {"UiArrow", 128, 128, [](Vec2 p) {
     const float d = Union(Capsule(p, {48, 28}, {84, 64}, 11), Capsule(p, {84, 64}, {48, 100}, 11));
     return Grey(1.0f, Cover(d));
-  });
+  }};
+}
+
+std::vector<UiImage> Images() { return {Button(), Panel(), Pill(), Hand(), Star(), Glow(), Retry(), Arrow()}; }
+
+// The textures painted so far, by their lives: a texture registered anew (after the assets
+// were cleared) is not painted, whatever it replaced.
+std::vector<std::weak_ptr<LifeToken>>& Painted() {
+  static std::vector<std::weak_ptr<LifeToken>> painted;
+  return painted;
+}
+
+bool IsPainted(const TextureData& texture) {
+  for (const std::weak_ptr<LifeToken>& life : Painted()) {
+    if (life.lock() == texture.LifeOf()) return true;
+  }
+  return false;
+}
+
+TextureData& Add(const UiImage& image, int width, int height) {
+  auto texture = std::make_shared<TextureData>(image.Name, width, height, Color(0, 0, 0, 0));
+  texture->Wrap = TextureWrap::Clamp;
+  TextureData& ref = *texture;
+  Assets::Add<TextureData>(std::move(texture));
+  return ref;
+}
+
+// Until it is painted an image is a single clear pixel: making the full-size textures alone
+// (clearing every pixel) costs a headless start-up more than everything else it registers.
+TextureData& Registered(const UiImage& image) {
+  if (TextureData* found = Assets::Find<TextureData>(image.Name)) return *found;
+  return Add(image, 1, 1);
 }
 
 }  // namespace
 
 void RegisterGameUiArt() {
-  if (Assets::Find<TextureData>("UiButton")) return;
-  PaintButton();
-  PaintPanel();
-  PaintPill();
-  PaintHand();
-  PaintStar();
-  PaintGlow();
-  PaintRetry();
-  PaintArrow();
+  for (const UiImage& image : Images()) Registered(image);
+}
+
+void PaintGameUiArt() {
+  for (const UiImage& image : Images()) {
+    TextureData* texture = &Registered(image);
+    if (IsPainted(*texture)) continue;
+    if (texture->Width() != image.Width || texture->Height() != image.Height) texture = &Add(image, image.Width, image.Height);
+    Paint(*texture, image.Paint);
+    Painted().push_back(texture->LifeOf());
+  }
+}
+
+bool GameUiArtPainted() {
+  for (const UiImage& image : Images()) {
+    const TextureData* texture = Assets::Find<TextureData>(image.Name);
+    if (!texture || !IsPainted(*texture)) return false;
+  }
+  return true;
 }
 
 }  // namespace tb

@@ -1,7 +1,10 @@
 #pragma once
-// The images of the game's screens, painted at start-up from shapes (the game ships no art
-// files): buttons, cards, badges, the hand cursor, stars, a glow and small icons. Each is a
-// white-to-grey texture registered by name, so scenes colour it with the image's Color:
+// The images of the game's screens, painted from shapes (the game ships no art files):
+// buttons, cards, badges, the hand cursor, stars, a glow and small icons. Each is a
+// white-to-grey texture registered by name, so scenes colour it with the image's Color.
+// Registering is cheap (each is a clear pixel, there so that content can name it); painting
+// them at their sizes takes a good part of a start-up and is left to the runs that draw, so
+// a headless run never pays for pictures nobody sees:
 //
 //   UiButton  512x176  a pill button with a darker lip below its face
 //   UiPanel   512x640  a card with rounded corners and a soft shadow
@@ -14,7 +17,13 @@
 
 namespace tb {
 
-/// Paints and registers the screens' textures (safe to call more than once).
+/// Registers the screens' textures, clear until PaintGameUiArt (safe to call more than once).
 void RegisterGameUiArt();
+/// Paints the textures that are not painted yet, at their full sizes (registering them first
+/// when needed). A texture still a placeholder is replaced, so call it before the scenes
+/// that show the images are loaded (references made earlier would read as empty).
+void PaintGameUiArt();
+/// True once every texture of the screens is painted.
+bool GameUiArtPainted();
 
 }  // namespace tb

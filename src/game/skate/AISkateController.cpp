@@ -1,6 +1,7 @@
 #include "game/skate/AISkateController.h"
 
 #include "engine/Camera.h"
+#include "engine/ComponentIndex.h"
 #include "engine/Log.h"
 #include "engine/Random.h"
 #include "engine/Tween.h"
@@ -91,10 +92,12 @@ void AISkateController::OnCreate() {
   _gm = GameManager::Instance();
   if (TubeFollower && TubeFollower->ChildCount() > 0) _rotator = &TubeFollower->GetChild(0);
   ActivationDistance = kStartActivationDistance;
+  GetWorld().Service<ComponentIndex>().Add(*this);
 }
 
 void AISkateController::OnDestroyed() {
   MessageBusStatic::Bus().UnBind<GameEvents::LevelLoaded>(this, &AISkateController::OnLevelLoaded);
+  GetWorld().Service<ComponentIndex>().Remove(*this);
 }
 
 void AISkateController::OnFirstFrame() {

@@ -1,6 +1,8 @@
 #include "game/skate/GateComponent.h"
 
+#include "engine/ComponentIndex.h"
 #include "engine/GameObject.h"
+#include "engine/World.h"
 
 #include <string>
 
@@ -17,6 +19,11 @@ std::string GateComponent::LabelFor(int addition) {
   // A negative value brings its own minus sign; only a gain gets a plus.
   return addition > 0 ? "+" + std::to_string(addition) : std::to_string(addition);
 }
+
+// Listed so that whoever reads the run (the autopilot) finds the gates without a scene walk.
+void GateComponent::OnCreate() { GetWorld().Service<ComponentIndex>().Add(*this); }
+
+void GateComponent::OnDestroyed() { GetWorld().Service<ComponentIndex>().Remove(*this); }
 
 void GateComponent::OnFirstFrame() {
   if (DoNotUpdateText || !Text) return;

@@ -24,7 +24,9 @@ class GateComponent : public Component {
   void SetTriggered(bool triggered) { _triggered = triggered; }
 
   void VisitFields(FieldVisitor& v) override;
+  void OnCreate() override;
   void OnFirstFrame() override;
+  void OnDestroyed() override;
   void OnTriggerEnter(Collider& other) override;
 
   /// The label a gate of value `addition` shows: "+7", "-4", "0".

@@ -1,5 +1,6 @@
 #include "game/skate/ObstacleComponent.h"
 
+#include "engine/ComponentIndex.h"
 #include "engine/Random.h"
 #include "engine/World.h"
 #include "game/core/Tag.h"
@@ -22,6 +23,11 @@ void ObstacleComponent::VisitFields(FieldVisitor& v) {
   v.Field("FractureObject", FractureObject);
   v.Field("SkateReduction", SkateReduction);
 }
+
+// Listed so that whoever reads the run (the autopilot) finds the obstacles without a scene walk.
+void ObstacleComponent::OnCreate() { GetWorld().Service<ComponentIndex>().Add(*this); }
+
+void ObstacleComponent::OnDestroyed() { GetWorld().Service<ComponentIndex>().Remove(*this); }
 
 void ObstacleComponent::OnContactEnter(const Collision& collision) {
   if (_triggered) return;

@@ -18,6 +18,8 @@ class ObstacleComponent : public Component {
   bool HasTriggered() const { return _triggered; }
 
   void VisitFields(FieldVisitor& v) override;
+  void OnCreate() override;
+  void OnDestroyed() override;
   void OnContactEnter(const Collision& collision) override;
 
  private:

@@ -1,6 +1,7 @@
 #include "game/skate/SkateTubeController.h"
 
 #include "engine/Clock.h"
+#include "engine/ComponentIndex.h"
 #include "engine/GameObject.h"
 #include "engine/Input.h"
 #include "engine/Log.h"
@@ -94,6 +95,7 @@ float SkateTubeController::GetRotation() const { return GameUtils::FoldAngle(_sp
 
 void SkateTubeController::OnCreate() {
   _enabled = true;
+  GetWorld().Service<ComponentIndex>().Add(*this);
   _railsController = GetGameObject().GetComponent<SkateRailsController>();
   MessageBusStatic::Bus().Bind<GameEvents::LevelLoaded>(this, &SkateTubeController::OnLevelLoaded);
   _gm = GameManager::Instance();
@@ -117,6 +119,7 @@ void SkateTubeController::OnCreate() {
 
 void SkateTubeController::OnDestroyed() {
   MessageBusStatic::Bus().UnBind<GameEvents::LevelLoaded>(this, &SkateTubeController::OnLevelLoaded);
+  GetWorld().Service<ComponentIndex>().Remove(*this);
 }
 
 void SkateTubeController::OnLevelLoaded(GameEvents::LevelLoaded e) {
