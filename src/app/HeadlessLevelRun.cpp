@@ -10,7 +10,11 @@
 #include "game/core/Progression.h"
 #include "game/core/LevelComponent.h"
 #include "game/flow/LevelList.h"
+#include "game/voxel/SkateLauncher.h"
+#include "game/voxel/VoxelObjectComponent.h"
 #include "platform/AppRunner.h"
+
+#include <algorithm>
 
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
@@ -22,7 +26,7 @@ namespace {
 /// Listens on the game's bus for the level and for the end of its run.
 class OutcomeWatcher {
  public:
-  OutcomeWatcher() {
+  explicit OutcomeWatcher(const World& world) : _world(world) {
     MessageBus& bus = MessageBusStatic::Bus();
     bus.Bind<GameEvents::LevelLoaded>(this, &OutcomeWatcher::OnLevelLoaded);
     bus.Bind<GameEvents::Completed>(this, &OutcomeWatcher::OnCompleted);
@@ -42,6 +46,14 @@ class OutcomeWatcher {
     if (const LevelComponent* level = e.LevelComponent.Get()) {
       const GameObject& root = level->GetGameObject();
       Template = root.Name();
+      // The launcher has put the saved creature into the scene while the level was made.
+      if (SkateLauncher* launcher = _world.FindObjectOfType<SkateLauncher>()) {
+        if (VoxelObjectComponent* creature = launcher->Creature()) {
+          Creature = creature;
+          CreatureId = launcher->CurrentEnemyId();
+          HealthBefore = creature->GetHealth();
+        }
+      }
       const std::string mode = LevelModeOf(root);
       if (mode.rfind("cube", 0) == 0) {
         Mode = "cube";
@@ -59,19 +71,29 @@ class OutcomeWatcher {
 
   int Level = 0;
   std::string Template, Mode, Outcome;
+  Handle<VoxelObjectComponent> Creature;
+  int CreatureId = 0, HealthBefore = 0;
+
+ private:
+  const World& _world;
 };
 
 }  // namespace
 
 std::string HeadlessLevelRun::Summary::JsonLine() const {
-  return fmt::format(R"({{"level":{0},"template":{1},"mode":{2},"outcome":{3},"sim_seconds":{4:.3f},"frames":{5}}})", Level,
-                     nlohmann::json(Template).dump(), nlohmann::json(Mode).dump(), nlohmann::json(Outcome).dump(), SimSeconds, Frames);
+  const std::string creature =
+      Creature ? fmt::format(R"(,"creature":{{"id":{0},"health_before":{1},"health_after":{2}}})", Creature->Id,
+                             Creature->HealthBefore, Creature->HealthAfter)
+               : std::string();
+  return fmt::format(R"({{"level":{0},"template":{1},"mode":{2},"outcome":{3},"sim_seconds":{4:.3f},"frames":{5}{6}}})", Level,
+                     nlohmann::json(Template).dump(), nlohmann::json(Mode).dump(), nlohmann::json(Outcome).dump(), SimSeconds, Frames,
+                     creature);
 }
 
 HeadlessLevelRun::Summary HeadlessLevelRun::Run(World& world, const Config& config) {
   Summary summary;
   Random::SetSeed(config.Seed);
-  OutcomeWatcher watcher;
+  OutcomeWatcher watcher(world);
   watcher.Level = SaveData::Progression::Load().CurrentLevel;  // until the level is announced
   if (config.Bot) world.Service<Bot>();
   AppRunner::SetUpScreen(world, config.Width, config.Height, config.SafeArea);
@@ -87,6 +109,10 @@ HeadlessLevelRun::Summary HeadlessLevelRun::Run(World& world, const Config& conf
   summary.Mode = watcher.Mode;
   summary.Outcome = watcher.Outcome.empty() ? "timeout" : watcher.Outcome;
   summary.SimSeconds = world.GetClock().TimeSinceStart;
+  if (watcher.HealthBefore > 0 || watcher.Creature) {
+    const int after = watcher.Creature ? watcher.Creature->GetHealth() : 0;
+    summary.Creature = Summary::CreatureHealth{watcher.CreatureId, watcher.HealthBefore, std::max(after, 0)};
+  }
   return summary;
 }
 

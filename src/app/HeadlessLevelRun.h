@@ -33,7 +33,16 @@ class HeadlessLevelRun {
     std::string Outcome;    ///< "completed", "failed" or "timeout"
     double SimSeconds = 0.0;
     long Frames = 0;
-    /// {"level":N,"template":"…","mode":"…","outcome":"…","sim_seconds":S,"frames":F}
+    /// The creature of a voxel level: its number and its health when the level began and
+    /// when the run ended (as the health bar shows it, never below 0).
+    struct CreatureHealth {
+      int Id = 0;
+      int HealthBefore = 0;
+      int HealthAfter = 0;
+    };
+    std::optional<CreatureHealth> Creature;
+    /// {"level":N,"template":"…","mode":"…","outcome":"…","sim_seconds":S,"frames":F}, and for
+    /// a voxel level "creature":{"id":…,"health_before":…,"health_after":…} before the end.
     std::string JsonLine() const;
   };
 

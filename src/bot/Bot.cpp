@@ -41,6 +41,13 @@ void Bot::OnEndOfFrame() {
     return;
   }
   _plan = cube ? _cubePlanner.Decide(_view) : _planner.Decide(_view);
+  // At the end of a voxel level the drag slides the rider sideways to line up the shot.
+  if (!cube) {
+    if (const std::optional<float> offset = _aimPlanner.WantedOffset(_world)) {
+      _plan.OnRails = true;
+      _plan.WantedLateral = *offset;
+    }
+  }
   if (_plan.OnRails) {
     _finger.Steer(input, _world.GetScreen(), _view.RiderLateral, _plan.WantedLateral, RailsGain, 0.05f);
   } else {

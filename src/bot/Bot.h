@@ -9,6 +9,7 @@
 #include "bot/BotPerception.h"
 #include "bot/BotPlanner.h"
 #include "bot/CubePlanner.h"
+#include "bot/VoxelAimPlanner.h"
 #include "engine/WorldService.h"
 
 namespace tb {
@@ -45,6 +46,7 @@ class Bot : public WorldService {
   BotPerception _perception;
   BotPlanner _planner;
   CubePlanner _cubePlanner;  ///< plans instead of _planner in the cube runner
+  VoxelAimPlanner _aimPlanner;  ///< slides the rider while he aims at the creature
   BotFinger _finger;
   BotPerception::View _view;
   BotPlanner::Plan _plan;

@@ -5,7 +5,7 @@
 #include "engine/SplineComponent.h"
 #include "engine/World.h"
 #include "game/core/Tag.h"
-#include "game/flow/LevelComponent.h"
+#include "game/core/LevelComponent.h"
 #include "render/ui/Button.h"
 
 namespace tb {

@@ -8,7 +8,7 @@
 #include "engine/ComponentIndex.h"
 #include "engine/SplineComponent.h"
 #include "game/core/Tag.h"
-#include "game/flow/LevelComponent.h"
+#include "game/core/LevelComponent.h"
 #include "game/skate/AISkateController.h"
 #include "game/skate/GateComponent.h"
 #include "game/skate/ObstacleComponent.h"

@@ -1,5 +1,6 @@
 #include "game/voxel/SkateLauncher.h"
 
+#include "engine/ComponentIndex.h"
 #include "engine/Log.h"
 #include "engine/OwnerTimers.h"
 #include "engine/Random.h"
@@ -58,9 +59,13 @@ void SkateLauncher::VisitFields(FieldVisitor& v) {
 // === Creature ================================================================================
 
 void SkateLauncher::OnCreate() {
+  // The autopilot finds the launcher (while it aims) without walking the scene.
+  GetWorld().Service<ComponentIndex>().Add(*this);
   if (TrajectoryPredictor) TrajectoryPredictor->HideMarkers();
   InstantiateVoxelObject(false);
 }
+
+void SkateLauncher::OnDestroyed() { GetWorld().Service<ComponentIndex>().Remove(*this); }
 
 void SkateLauncher::InstantiateVoxelObject(bool retry) {
   SaveData::VoxelEnemyData record = SaveData::VoxelEnemyData::Load();

@@ -41,6 +41,7 @@ class SkateLauncher : public Component, public LaunchEnding {
   void VisitFields(FieldVisitor& v) override;
   /// Hides the markers and puts the saved creature into the scene.
   void OnCreate() override;
+  void OnDestroyed() override;
   /// While aiming: FindTarget, MoveLaunchPoint, DrawTrajectory.
   void OnUpdate() override;
 
