@@ -103,18 +103,26 @@ TEST_F(ShippedSkateContentTest, EveryLevelLoadsCleanWithOneRiderAndItsPiecesOnTh
     for (auto* c : root.GetComponentsInChildren<LimitsTriggerComponent>()) pieces.push_back(&c->GetGameObject());
     for (auto* c : root.GetComponentsInChildren<RailComponent>()) pieces.push_back(&c->GetGameObject());
     for (auto* c : root.GetComponentsInChildren<AISkateController>()) pieces.push_back(&c->GetGameObject());
-    for (const char* tag : {"Fail", "Finish"}) {
+    for (const char* tag : {"Fail", "Finish", "VoxelFinishTriggers"}) {
       for (GameObject* o : world->FindObjectsWithTag(tag)) pieces.push_back(o);
     }
     EXPECT_GT(pieces.size(), 10u);
-    int finishes = 0;
+    int finishes = 0, aims = 0, launches = 0;
     for (const GameObject* piece : pieces) {
       if (piece->CompareTag("Finish")) ++finishes;
+      if (piece->CompareTag("VoxelFinishTriggers")) ++(piece->Name().find("Aim") != std::string::npos ? aims : launches);
       const Nearest n = NearestTrack(piece->GetTransform().Position(), tracks);
       EXPECT_LE(n.Distance, tubeRadius + 0.05f) << piece->Name() << " is outside the tube";
       EXPECT_TRUE(n.Inside) << piece->Name() << " lies past an end of the track";
     }
-    EXPECT_EQ(finishes, 1);
+    // A level ends at the finish ring, or at the creature: aimed at, then launched at.
+    if (aims + launches == 0) {
+      EXPECT_EQ(finishes, 1);
+    } else {
+      EXPECT_EQ(finishes, 0);
+      EXPECT_EQ(aims, 1);
+      EXPECT_EQ(launches, 1);
+    }
   }
 }
 
