@@ -143,6 +143,58 @@ TEST_F(LevelCheckerTest, EachBrokenReferenceIsFoundAtItsFileAndPath) {
   }
 }
 
+// The end of a voxel level: the launcher, its markers, the launched body and a creature.
+constexpr const char* kCreature = R"({"template": "Beast", "root": {"components": [{"type": "VoxelObjectComponent"}],
+  "children": [{"name": "Body", "children": [{"name": "V", "components": [{"type": "VoxelMarker"}]}]}]}})";
+constexpr const char* kBody = R"({"template": "Body", "root": {"components": [{"type": "Rigidbody"}, {"type": "SphereCollider"}]}})";
+constexpr const char* kEnding = R"(,
+    {"name": "Ending", "components": [{"type": "SkateLauncher", "EndCam": "Ending/Cam", "VoxelLayer": [8],
+      "LaunchPoint": "Ending/Point", "TrajectoryPredictor": "Ending/Markers", "ExplosionFXPrefab": {"template": "Sparks"},
+      "ExplosionFXSize": [1, 2], "ExplosionDestroyRadius": [1, 2], "VoxelObjectPosition": "Ending/Spot",
+      "VoxelObjects": [{"template": "Beast"}], "BulletProxy": {"template": "Body"}}],
+     "children": [{"name": "Point"}, {"name": "Spot"}, {"name": "Cam"},
+      {"name": "Markers", "components": [{"type": "TrajectoryPredictor", "MarkerPrefab": {"template": "Sparks"}}]}]}]}})";
+
+TEST_F(LevelCheckerTest, TheVoxelEndingsProblemsAreFound) {
+  std::string level = kLevel;
+  level.replace(level.rfind("]}}"), 3, kEnding);  // one more piece at the end of the level
+  struct Case {
+    const char* What;
+    std::string File, From, To, Expected;
+  };
+  const std::string at = "content/levels/Level1.json: root.children[6].components[0].";
+  const std::vector<Case> cases{
+      {"a launch point missing", "levels/Level1.json", R"("LaunchPoint": "Ending/Point")", R"("LaunchPoint": null)",
+       at + "LaunchPoint: SkateLauncher.LaunchPoint: expected a reference"},
+      {"a shorter effect table than the radius table", "levels/Level1.json", R"("ExplosionFXSize": [1, 2])", R"("ExplosionFXSize": [1])",
+       at + "ExplosionFXSize: SkateLauncher.ExplosionFXSize: expected at least as many entries as ExplosionDestroyRadius (2), got 1"},
+      {"no creature", "levels/Level1.json", R"("VoxelObjects": [{"template": "Beast"}])", R"("VoxelObjects": [])",
+       at + "VoxelObjects: SkateLauncher.VoxelObjects: expected at least one creature template"},
+      {"a creature template without its target", "templates/Beast.json", R"({"type": "VoxelObjectComponent"})", R"({"type": "Rigidbody"})",
+       at + "VoxelObjects[0]: SkateLauncher.VoxelObjects[0]: expected a VoxelObjectComponent in Beast"},
+      {"a launched body without a rigid body", "templates/Body.json", R"({"type": "Rigidbody"}, )", "",
+       at + "BulletProxy: SkateLauncher.BulletProxy: expected a Rigidbody on Body"},
+      {"markers without their template", "levels/Level1.json", R"("MarkerPrefab": {"template": "Sparks"})", R"("MarkerPrefab": null)",
+       "content/levels/Level1.json: root.children[6].children[3].components[0].MarkerPrefab: TrajectoryPredictor.MarkerPrefab: expected a reference"},
+  };
+  {
+    std::map<std::string, std::string> files{{"templates/Rider.json", kRider}, {"templates/Sparks.json", kSparks}, {"templates/Beast.json", kCreature},
+                                             {"templates/Body.json", kBody}, {"levels/Level1.json", level}, {"scenes/game.json", kGame}};
+    for (const auto& [name, text] : files) Write(name, text);
+    EXPECT_EQ(Problems(), std::vector<std::string>{}) << "the fixture's ending is whole";
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.What);
+    std::map<std::string, std::string> files{{"templates/Rider.json", kRider}, {"templates/Sparks.json", kSparks}, {"templates/Beast.json", kCreature},
+                                             {"templates/Body.json", kBody}, {"levels/Level1.json", level}, {"scenes/game.json", kGame}};
+    Replace(files[c.File], c.From, c.To);
+    for (const auto& [name, text] : files) Write(name, text);
+    const std::vector<std::string> problems = Problems();
+    const bool found = std::any_of(problems.begin(), problems.end(), [&](const std::string& p) { return p.rfind(c.Expected, 0) == 0; });
+    EXPECT_TRUE(found) << "expected a line starting with\n  " << c.Expected << "\ngot:\n  " << testing::PrintToString(problems);
+  }
+}
+
 TEST_F(LevelCheckerTest, TheLoadersOwnProblemsComeFirst) {
   Write("templates/Rider.json", kRider);
   Write("templates/Sparks.json", kSparks);

@@ -18,9 +18,9 @@ from pathlib import Path
 
 CONTENT = Path(sys.argv[1]) if len(sys.argv) > 1 else Path(__file__).resolve().parents[2] / "content"
 
-# The creatures in fighting order; the launcher of every voxel level holds them all, and the
-# saved creature number picks the one to fight (the same creature returns until it falls).
-CREATURES = ["Ogre", "Dragon", "Golem", "Crab", "Yeti"]
+# The creatures, in fighting order, are the ending's own (templates/voxel_ending/VoxelEnding.json):
+# every voxel level holds them all, and the saved creature number picks the one to fight, so
+# the same creature returns until it falls.
 
 AIM_RUN = 85.0      # units from the aim trigger to the launch trigger: time to aim
 LAUNCH_TAIL = 40.0  # track left beyond the launch trigger (the follower still projects on it)
@@ -137,7 +137,6 @@ def build(name, base_name, seed, comment):
     placed.append({
         "instance": "VoxelEnding", "name": "VoxelEnding", "onSpline": on_spline(launch_at / total),
         "overrides": {"Launcher": {"SkateLauncher": {
-            "VoxelObjects": [{"template": c} for c in CREATURES],
             "ExplosionDestroyRadius": radii,
             "ExplosionFXSize": fx_size,
         }}},

@@ -20,6 +20,8 @@
 #include "game/skate/ObstacleComponent.h"
 #include "game/skate/SkateRailsController.h"
 #include "game/skate/SkateTubeController.h"
+#include "game/voxel/SkateLauncher.h"
+#include "game/voxel/TrajectoryPredictor.h"
 #include "game/voxel/VoxelMarker.h"
 #include "game/voxel/VoxelObjectComponent.h"
 #include "physics/BoxCollider.h"
@@ -230,6 +232,10 @@ class Checks {
     if (auto* fail = dynamic_cast<CubeFailVolume*>(&c)) return NeedCollider(o, *fail, "the player cube enters the volume through it");
     if (auto* loader = dynamic_cast<LevelLoader*>(&c)) return Loader(o, *loader);
     if (std::string_view(c.TypeName()) == "VoxelObjectComponent") return VoxelTarget(o, c);
+    if (auto* launcher = dynamic_cast<SkateLauncher*>(&c)) return Launcher(o, *launcher);
+    if (auto* predictor = dynamic_cast<TrajectoryPredictor*>(&c)) {
+      return Need(o, *predictor, "MarkerPrefab", predictor->MarkerPrefab, "the template every aim marker is a copy of");
+    }
     if (auto* level = dynamic_cast<LevelComponent*>(&c)) {
       Need(o, *level, "Spline", level->Spline, "the level's track, which every rider takes at level load");
       Level(o);
@@ -274,6 +280,36 @@ class Checks {
   void Body(const GameObject& o, const tb::Component& c, const char* who) {
     if (!o.GetComponent<Rigidbody>()) Add(o, c, "", fmt::format("expected a Rigidbody on the same object: {0}", who));
     if (!o.GetComponentInChildren<Collider>()) Add(o, c, "", "expected a collider on the cube or its model: nothing meets it otherwise");
+  }
+
+  /// The voxel ending: what the launch needs, creatures that are creatures, tables that match.
+  void Launcher(const GameObject& o, const SkateLauncher& l) {
+    Need(o, l, "LaunchPoint", l.LaunchPoint, "where the launched rider starts");
+    Need(o, l, "TrajectoryPredictor", l.TrajectoryPredictor, "the row of markers that shows the aim");
+    Need(o, l, "EndCam", l.EndCam, "the camera that watches the flight");
+    Need(o, l, "VoxelObjectPosition", l.VoxelObjectPosition, "where the creature stands");
+    Need(o, l, "ExplosionFXPrefab", l.ExplosionFXPrefab, "the effect at the impact");
+    if (!l.BulletProxy) {
+      Add(o, l, "BulletProxy", "expected a reference: the body the rider is launched on");
+    } else if (!l.BulletProxy->GetComponent<Rigidbody>()) {
+      Add(o, l, "BulletProxy", fmt::format("expected a Rigidbody on {0}: the launch sets its velocity", l.BulletProxy->Name()));
+    }
+    if (l.VoxelLayer.Value == 0) Add(o, l, "VoxelLayer", "expected the creature's layer: the aim search hits nothing else");
+    if (l.VoxelObjects.empty()) Add(o, l, "VoxelObjects", "expected at least one creature template, got none");
+    for (size_t i = 0; i < l.VoxelObjects.size(); ++i) {
+      const GameObject* creature = l.VoxelObjects[i].Get();
+      if (!creature) {
+        Add(o, l, fmt::format("VoxelObjects[{0}]", i), "expected a creature template, got none");
+      } else if (creature->GetComponentsInChildren<VoxelObjectComponent>().empty()) {
+        Add(o, l, fmt::format("VoxelObjects[{0}]", i), fmt::format("expected a VoxelObjectComponent in {0}: the launcher fights it", creature->Name()));
+      }
+    }
+    if (l.ExplosionDestroyRadius.empty()) Add(o, l, "ExplosionDestroyRadius", "expected an impact radius for each number, got none");
+    if (l.ExplosionFXSize.size() < l.ExplosionDestroyRadius.size()) {
+      Add(o, l, "ExplosionFXSize",
+          fmt::format("expected at least as many entries as ExplosionDestroyRadius ({0}), got {1}: the impact reads both at the rider's number",
+                      l.ExplosionDestroyRadius.size(), l.ExplosionFXSize.size()));
+    }
   }
 
   void NeedCollider(const GameObject& o, const tb::Component& c, const char* why) {
