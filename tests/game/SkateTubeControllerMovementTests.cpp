@@ -4,7 +4,7 @@
 #include "SkateRiderRig.h"
 
 #include "engine/Log.h"
-#include "game/skate/GameUtils.h"
+#include "game/core/GameUtils.h"
 
 #include "VecExpect.h"
 

@@ -8,8 +8,8 @@
 #include "game/flow/LevelComponent.h"
 #include "game/flow/LevelLoader.h"
 #include "game/skate/AISkateController.h"
-#include "game/skate/GateComponent.h"
-#include "game/skate/LimitsTriggerComponent.h"
+#include "game/core/GateComponent.h"
+#include "game/core/LimitsTriggerComponent.h"
 #include "game/skate/ObstacleComponent.h"
 #include "game/skate/SkateRailsController.h"
 #include "game/skate/SkateTubeController.h"
@@ -248,7 +248,7 @@ class Checks {
     if (t.RailsSwitch) Need(o, t, "SwithcSpline", t.SwithcSpline, "RailsSwitch moves the riders onto this spline");
     if (t.activateAI && t.ActivateSkaters.empty()) Add(o, t, "ActivateSkaters", "expected the AI riders to wake, got none");
     for (size_t i = 0; i < t.ActivateSkaters.size(); ++i) {
-      if (!t.ActivateSkaters[i]) {
+      if (!t.ActivateSkaters[i] || !t.ActivateSkaters[i]->GetComponent<AISkateController>()) {
         Add(o, t, fmt::format("ActivateSkaters[{0}]", i), "expected an AI rider (an object with an AISkateController), got none");
       }
     }

@@ -1,4 +1,4 @@
-#include "game/skate/GameUtils.h"
+#include "game/core/GameUtils.h"
 
 #include "engine/Camera.h"
 #include "engine/Input.h"
