@@ -33,6 +33,7 @@
 #include "game/flow/UpdateScale.h"
 #include "game/flow/rotatePlatform1.h"
 #include "game/skate/SkateSetup.h"
+#include "game/spline_skater/SplineSkaterSetup.h"
 #include "game/voxel/VoxelSetup.h"
 
 #include <fmt/format.h>
@@ -109,6 +110,7 @@ void RegisterGameComponents() {
   ComponentRegistry::Register<StartupHandler>();
   RegisterSkateComponents();
   RegisterVoxelComponents();
+  RegisterSplineSkaterComponents();
 }
 
 void RegisterGameAssets() { RegisterGameUiArt(); }
