@@ -43,7 +43,11 @@ class OutcomeWatcher {
       const GameObject& root = level->GetGameObject();
       Template = root.Name();
       const std::string mode = LevelModeOf(root);
-      Mode = mode.find("2048") != std::string::npos ? "2048" : mode.find("size") != std::string::npos ? "size" : "board";
+      if (mode.rfind("skater", 0) == 0) {
+        Mode = "skater";
+      } else {
+        Mode = mode.find("2048") != std::string::npos ? "2048" : mode.find("size") != std::string::npos ? "size" : "board";
+      }
     }
   }
   void OnCompleted(GameEvents::Completed) {
