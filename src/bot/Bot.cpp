@@ -32,6 +32,7 @@ void Bot::OnEndOfFrame() {
     return;
   }
   _buttonSeenAt = -1.0;
+  if (_skater.Drive(_world, _finger)) return;
 
   _view = _perception.Look(_world, now);
   if (!_view.HasRider) {

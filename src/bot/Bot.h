@@ -8,6 +8,7 @@
 #include "bot/BotFinger.h"
 #include "bot/BotPerception.h"
 #include "bot/BotPlanner.h"
+#include "bot/SkaterPlanner.h"
 #include "engine/WorldService.h"
 
 namespace tb {
@@ -42,6 +43,7 @@ class Bot : public WorldService {
   World& _world;
   BotPerception _perception;
   BotPlanner _planner;
+  SkaterPlanner _skater;  ///< drives instead of _planner when the level has a spline skater
   BotFinger _finger;
   BotPerception::View _view;
   BotPlanner::Plan _plan;

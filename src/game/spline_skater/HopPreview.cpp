@@ -39,14 +39,18 @@ bool HopPreview::FindLanding(Vec3 start, Vec3 velocity, float seconds, const Gam
   const float speed = glm::length(velocity);
   if (speed < 1e-4f) return false;
   const Vec3 dir = velocity / speed;
-  for (const RaycastHit& hit : Physics::RaycastAll(start, dir, speed * seconds, LayerMask::All(), QueryTriggerInteraction::Ignore)) {
+  const auto tagged = [](const RaycastHit& hit, const char* tag) {
+    return hit.Object->CompareTag(tag) || (hit.Rigidbody && hit.Rigidbody->GetGameObject().CompareTag(tag));
+  };
+  for (const RaycastHit& hit : Physics::RaycastAll(start, dir, speed * seconds, LayerMask::All(), QueryTriggerInteraction::Collide)) {
+    if (!hit.Object || !hit.Collider) continue;
     if (self && hit.Rigidbody && &hit.Rigidbody->GetGameObject() == self) continue;
-    if (!hit.Object) continue;
+    // A fail volume on the way ends the glide before any landing.
+    if (tagged(hit, R::Tag::Fail)) return false;
+    if (hit.Collider->IsTrigger()) continue;  // gates and limit volumes are flown through
     // The first solid thing on the way decides: a Tube surface is a landing, anything else
     // (a rail, a wall) is not.
-    const bool tube = hit.Object->CompareTag(R::Tag::Tube) ||
-                      (hit.Rigidbody && hit.Rigidbody->GetGameObject().CompareTag(R::Tag::Tube));
-    if (!tube) return false;
+    if (!tagged(hit, R::Tag::Tube)) return false;
     at = hit.Point;
     time = hit.Distance / speed;
     return true;

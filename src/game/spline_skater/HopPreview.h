@@ -37,7 +37,8 @@ class HopPreview : public Component {
   bool ShowingRight() const { return _showRight; }
 
   /// Where the glide from `start` with `velocity` meets a Tube surface within `seconds`,
-  /// ignoring the colliders of `self`'s body. False without one.
+  /// ignoring the colliders of `self`'s body. False without one, or when a fail volume or
+  /// another solid comes first.
   static bool FindLanding(Vec3 start, Vec3 velocity, float seconds, const GameObject* self, Vec3& at, float& time);
 
  private:
