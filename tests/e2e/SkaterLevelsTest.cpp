@@ -1,0 +1,57 @@
+// The spline-skater levels played headless from the boot scene through the bot: each takes
+// it 30 to 60 seconds, it hops the spike walls and lands, grinds the rails where a level has
+// them, and finishes; left alone the skater rides into the first spikes.
+
+#include "ShippedGame.h"
+
+#include "engine/Log.h"
+
+#include <cstdio>
+
+namespace tb::e2e {
+namespace {
+
+std::vector<LevelListEntry> SkaterLevels() {
+  std::vector<LevelListEntry> out;
+  for (const LevelListEntry& level : ShippedLevels()) {
+    if (level.Mode == "skater") out.push_back(level);
+  }
+  return out;
+}
+
+class BotPlaysSkaterLevel : public ::testing::TestWithParam<LevelListEntry> {};
+
+TEST_P(BotPlaysSkaterLevel, HoppingTheWallsAndGrindingTheRailsWithinAMinute) {
+  LogCapture log;
+  ShippedGame game(GetParam().Index);
+  const HeadlessLevelRun::Summary summary = game.Play(true);
+  std::printf("bot      %s\n", summary.JsonLine().c_str());
+  EXPECT_EQ(summary.Mode, "skater");
+  ASSERT_EQ(summary.Outcome, "completed") << summary.JsonLine();
+  EXPECT_GE(summary.SimSeconds, 30.0) << summary.JsonLine();
+  EXPECT_LE(summary.SimSeconds, 60.0) << summary.JsonLine();
+  EXPECT_GE(log.Count("Jump"), 1) << "every skater level has a spike wall to hop";
+  EXPECT_EQ(log.Count("Landing"), log.Count("Jump")) << "every hop landed";
+  EXPECT_EQ(log.Count("Fall"), 0) << "the board stayed on both bars";
+  EXPECT_EQ(log.Count("Enter rails"), log.Count("Exit rails"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Skater, BotPlaysSkaterLevel, ::testing::ValuesIn(SkaterLevels()),
+                         [](const ::testing::TestParamInfo<LevelListEntry>& param) { return LevelTestName(param.param); });
+
+TEST(SkaterLevels, AtLeastThreeShipAfterTheTubeRunnerAndNoInputFailsThemAll) {
+  const std::vector<LevelListEntry> levels = SkaterLevels();
+  ASSERT_GE(levels.size(), 3u);
+  for (const LevelListEntry& level : ShippedLevels()) {
+    if (level.Mode != "skater") EXPECT_LT(level.Index, levels.front().Index) << "skater levels come last: " << level.Name;
+  }
+  for (const LevelListEntry& level : levels) {
+    ShippedGame game(level.Index);
+    const HeadlessLevelRun::Summary summary = game.Play(false);
+    std::printf("no-input %s\n", summary.JsonLine().c_str());
+    EXPECT_EQ(summary.Outcome, "failed") << "a skater who never turns meets the spikes: " << summary.JsonLine();
+  }
+}
+
+}  // namespace
+}  // namespace tb::e2e
