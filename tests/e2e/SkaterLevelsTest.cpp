@@ -4,7 +4,9 @@
 
 #include "ShippedGame.h"
 
+#include "engine/GameObject.h"
 #include "engine/Log.h"
+#include "game/spline_skater/PlayerController.h"
 
 #include <cstdio>
 
@@ -51,6 +53,26 @@ TEST(SkaterLevels, AtLeastThreeShipAfterTheTubeRunnerAndNoInputFailsThemAll) {
     std::printf("no-input %s\n", summary.JsonLine().c_str());
     EXPECT_EQ(summary.Outcome, "failed") << "a skater who never turns meets the spikes: " << summary.JsonLine();
   }
+}
+
+TEST(FirstSkaterScene, RidesFromTheFirstFrameOverTheKickersWithoutAGameFlow) {
+  LogCapture log;
+  ShippedGame game(0);
+  ASSERT_TRUE(game.GetWorld().LoadSceneNow("firstskater"));
+  PlayerController* skater = nullptr;
+  ASSERT_TRUE(game.RunUntil([&] { return (skater = game.GetWorld().FindObjectOfType<PlayerController>()) != nullptr; }, 0.5f));
+  const float z = skater->GetTransform().Position().z;
+  bool flew = false;
+  // The first kicker lies a little way down the track: he reaches it, glides and lands.
+  game.RunUntil(
+      [&] {
+        flew = flew || skater->InAir();
+        return flew && !skater->InAir();
+      },
+      15.0f);
+  EXPECT_TRUE(log.Contains("Jump trigger: Kicker0"));
+  EXPECT_FALSE(skater->InAir()) << "landed on the track again";
+  EXPECT_GT(skater->GetTransform().Position().z, z + 20.0f);
 }
 
 }  // namespace
