@@ -45,7 +45,9 @@ TEST(SkaterLevels, AtLeastThreeShipAfterTheTubeRunnerAndNoInputFailsThemAll) {
   const std::vector<LevelListEntry> levels = SkaterLevels();
   ASSERT_GE(levels.size(), 3u);
   for (const LevelListEntry& level : ShippedLevels()) {
-    if (level.Mode != "skater") EXPECT_LT(level.Index, levels.front().Index) << "skater levels come last: " << level.Name;
+    if (level.Mode != "skater") {
+      EXPECT_LT(level.Index, levels.front().Index) << "skater levels come last: " << level.Name;
+    }
   }
   for (const LevelListEntry& level : levels) {
     ShippedGame game(level.Index);
