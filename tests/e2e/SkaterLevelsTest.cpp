@@ -41,12 +41,12 @@ TEST_P(BotPlaysSkaterLevel, HoppingTheWallsAndGrindingTheRailsWithinAMinute) {
 INSTANTIATE_TEST_SUITE_P(Skater, BotPlaysSkaterLevel, ::testing::ValuesIn(SkaterLevels()),
                          [](const ::testing::TestParamInfo<LevelListEntry>& param) { return LevelTestName(param.param); });
 
-TEST(SkaterLevels, AtLeastThreeShipAfterTheTubeRunnerAndNoInputFailsThemAll) {
+TEST(SkaterLevels, AtLeastThreeShipAfterTheTubeRunnersAndNoInputFailsThemAll) {
   const std::vector<LevelListEntry> levels = SkaterLevels();
   ASSERT_GE(levels.size(), 3u);
   for (const LevelListEntry& level : ShippedLevels()) {
-    if (level.Mode != "skater") {
-      EXPECT_LT(level.Index, levels.front().Index) << "skater levels come last: " << level.Name;
+    if (level.Mode.rfind("skate,", 0) == 0) {
+      EXPECT_LT(level.Index, levels.front().Index) << "skater levels follow the tube runner's: " << level.Name;
     }
   }
   for (const LevelListEntry& level : levels) {

@@ -12,6 +12,7 @@
 #include "game/core/Progression.h"
 #include "game/flow/GameSetup.h"
 #include "game/flow/LevelComponent.h"
+#include "game/flow/LevelList.h"
 #include "game/flow/LevelLoader.h"
 #include "game/skate/AISkateController.h"
 #include "game/core/GateComponent.h"
@@ -86,6 +87,7 @@ TEST_F(ShippedSkateContentTest, EveryLevelLoadsCleanWithOneRiderAndItsPiecesOnTh
     const auto levels = world->FindObjectsOfType<LevelComponent>();
     ASSERT_EQ(levels.size(), 1u);
     GameObject& root = levels[0]->GetGameObject();
+    if (LevelModeOf(root).rfind("skate,", 0) != 0) continue;  // another mode's level: its own tests look at it
     EXPECT_EQ(world->FindObjectsOfType<SkateTubeController>().size(), 1u);
     ASSERT_TRUE(levels[0]->Spline);
 
