@@ -196,7 +196,7 @@ bool SkaterPlanner::Drive(World& world, BotFinger& finger) {
       Vec3 spot;
       if (!preview || !preview->LandsOn(right, &spot)) return false;
       const float ahead = (track.Project(spot).Percent - at.Percent) * std::max(track.Length(), 1e-3f);
-      return ahead > wall->Far + 1.5f + boardReach;
+      return ahead > wall->Far + 4.0f + boardReach;  // a clear margin: the line shows a while first
     };
     const bool rightLands = landsPast(true), leftLands = landsPast(false);
     // Up one wall already: hop from there (a hop always leaves to the side of the limit).

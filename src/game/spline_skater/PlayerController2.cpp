@@ -297,7 +297,10 @@ void PlayerController2::Jump(bool right) {
   _jump = true;
   SwitchCameras(true);
   Transform& self = GetTransform();
-  if (PlayerModel) TweenLocalRotation(*PlayerModel, Euler(Vec3(0.0f, self.LocalEulerAngles().y, 0.0f)), kModelLevelTime);
+  const Quat level = Euler(Vec3(0.0f, self.LocalEulerAngles().y, 0.0f));
+  if (PlayerModel) TweenLocalRotation(*PlayerModel, level, kModelLevelTime);
+  // The board comes level with him too, rather than staying tilted up the wall for the glide.
+  if (SkateBoard) TweenLocalRotation(*SkateBoard, level, kModelLevelTime);
 
   const Vec3 p = self.Position();
   const Vec3 f = self.Forward();
