@@ -57,6 +57,8 @@ class OutcomeWatcher {
       const std::string mode = LevelModeOf(root);
       if (mode.rfind("cube", 0) == 0) {
         Mode = "cube";
+      } else if (mode.rfind("skater", 0) == 0) {
+        Mode = "skater";
       } else {
         Mode = mode.find("2048") != std::string::npos ? "2048" : mode.find("size") != std::string::npos ? "size" : "board";
       }

@@ -29,7 +29,7 @@ class HeadlessLevelRun {
     bool Started = false;   ///< the first scene loaded
     int Level = 0;          ///< the saved level played (0 is the first)
     std::string Template;   ///< the level template's name ("" if no level was announced)
-    std::string Mode;       ///< "size", "2048", "board" or "cube"
+    std::string Mode;       ///< "size", "2048", "board", "cube" or "skater"
     std::string Outcome;    ///< "completed", "failed" or "timeout"
     double SimSeconds = 0.0;
     long Frames = 0;

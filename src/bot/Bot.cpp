@@ -33,6 +33,7 @@ void Bot::OnEndOfFrame() {
     return;
   }
   _buttonSeenAt = -1.0;
+  if (_skater.Drive(_world, _finger)) return;
 
   const bool cube = CubePlanner::Applies();
   _view = cube ? _cubePlanner.Look(_world, now) : _perception.Look(_world, now);

@@ -10,6 +10,7 @@
 #include "bot/BotPlanner.h"
 #include "bot/CubePlanner.h"
 #include "bot/VoxelAimPlanner.h"
+#include "bot/SkaterPlanner.h"
 #include "engine/WorldService.h"
 
 namespace tb {
@@ -47,6 +48,7 @@ class Bot : public WorldService {
   BotPlanner _planner;
   CubePlanner _cubePlanner;  ///< plans instead of _planner in the cube runner
   VoxelAimPlanner _aimPlanner;  ///< slides the rider while he aims at the creature
+  SkaterPlanner _skater;  ///< drives instead of _planner when the level has a spline skater
   BotFinger _finger;
   BotPerception::View _view;
   BotPlanner::Plan _plan;

@@ -9,7 +9,7 @@
 #include "game/flow/GameSetup.h"
 #include "game/skate/AIEditorHelper.h"
 #include "game/skate/AISkateController.h"
-#include "game/skate/LimitsTriggerComponent.h"
+#include "game/core/LimitsTriggerComponent.h"
 #include "physics/PhysicsComponents.h"
 
 namespace tb::test {
@@ -129,7 +129,7 @@ TEST_F(GameTest, LevelFilesSetTheRidersAndLimitTriggersFieldsByName) {
   EXPECT_EQ(limit->SwithcSpline->GetGameObject().Name(), "Side");
   EXPECT_EQ(limit->Limits, Vec2(-20.0f, 30.0f));
   ASSERT_EQ(limit->ActivateSkaters.size(), 1u);
-  EXPECT_EQ(limit->ActivateSkaters[0].Get(), ai);
+  EXPECT_EQ(limit->ActivateSkaters[0].Get(), &ai->GetGameObject());
 }
 
 }  // namespace

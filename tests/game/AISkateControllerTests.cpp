@@ -14,7 +14,7 @@
 #include "game/core/LevelComponent.h"
 #include "game/skate/AISkateController.h"
 #include "game/core/GameUtils.h"
-#include "game/skate/LimitsTriggerComponent.h"
+#include "game/core/LimitsTriggerComponent.h"
 #include "game/skate/SkateTubeController.h"
 #include "physics/BoxCollider.h"
 #include "physics/PhysicsWorld.h"

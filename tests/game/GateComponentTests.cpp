@@ -3,7 +3,7 @@
 #include "GameTestSupport.h"
 
 #include "engine/HeadlessRunner.h"
-#include "game/skate/GateComponent.h"
+#include "game/core/GateComponent.h"
 #include "render/TextLabel.h"
 
 namespace tb::test {

@@ -15,8 +15,8 @@
 #include "game/flow/LevelList.h"
 #include "game/flow/LevelLoader.h"
 #include "game/skate/AISkateController.h"
-#include "game/skate/GateComponent.h"
-#include "game/skate/LimitsTriggerComponent.h"
+#include "game/core/GateComponent.h"
+#include "game/core/LimitsTriggerComponent.h"
 #include "game/skate/ObstacleComponent.h"
 #include "game/skate/RailComponent.h"
 #include "game/skate/SkateTubeController.h"
@@ -87,7 +87,7 @@ TEST_F(ShippedSkateContentTest, EveryLevelLoadsCleanWithOneRiderAndItsPiecesOnTh
     const auto levels = world->FindObjectsOfType<LevelComponent>();
     ASSERT_EQ(levels.size(), 1u);
     GameObject& root = levels[0]->GetGameObject();
-    if (LevelModeOf(root).rfind("skate", 0) != 0) continue;  // another mode's level: its own tests
+    if (LevelModeOf(root).rfind("skate,", 0) != 0) continue;  // another mode's level: its own tests look at it
     EXPECT_EQ(world->FindObjectsOfType<SkateTubeController>().size(), 1u);
     ASSERT_TRUE(levels[0]->Spline);
 

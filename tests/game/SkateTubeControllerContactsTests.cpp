@@ -7,8 +7,8 @@
 #include "physics/Collision.h"
 #include "game/skate/AISkateController.h"
 #include "game/core/GameUtils.h"
-#include "game/skate/GateComponent.h"
-#include "game/skate/LimitsTriggerComponent.h"
+#include "game/core/GateComponent.h"
+#include "game/core/LimitsTriggerComponent.h"
 
 #include "VecExpect.h"
 
@@ -227,7 +227,7 @@ TEST_F(SkateContactsTest, ALimitVolumeSwitchesSplinesWakesAisAndHandsOverToTheRa
   limit.Component->SwithcSpline = &railsSpline;
   limit.Component->RailsEnter = true;
   limit.Component->activateAI = true;
-  limit.Component->ActivateSkaters = {&woken};
+  limit.Component->ActivateSkaters = {&woken.GetGameObject()};
   Player().OnTriggerEnter(*limit.Trigger);
 
   EXPECT_TRUE(log.Contains("Enter Activate AI"));

@@ -3,7 +3,7 @@
 
 #include "SkateRiderRig.h"
 
-#include "game/skate/GateComponent.h"
+#include "game/core/GateComponent.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,7 +1,7 @@
 #pragma once
-// Helpers the riders of every mode share: the angle fold every limit test uses, copying the
-// live model's pose onto its ragdoll before the fall, and what every spline rider does (read
-// the finger, ask whether play is on, turn the following camera).
+// Helpers the riders share: the angle fold every limit test uses, copying the live model's
+// pose onto its ragdoll before the fall, and what the tube and the rails movement both do
+// (read the finger, ask whether play is on, turn the following camera).
 
 #include "engine/Handle.h"
 

@@ -34,6 +34,7 @@
 #include "game/flow/rotatePlatform1.h"
 #include "game/cube/CubeSetup.h"
 #include "game/skate/SkateSetup.h"
+#include "game/spline_skater/SplineSkaterSetup.h"
 #include "game/voxel/VoxelSetup.h"
 
 #include <fmt/format.h>
@@ -111,6 +112,7 @@ void RegisterGameComponents() {
   RegisterSkateComponents();
   RegisterCubeComponents();
   RegisterVoxelComponents();
+  RegisterSplineSkaterComponents();
 }
 
 void RegisterGameAssets() { RegisterGameUiArt(); }

@@ -15,8 +15,9 @@
 #include "game/flow/LevelLoader.h"
 #include "physics/Collider.h"
 #include "game/skate/AISkateController.h"
-#include "game/skate/GateComponent.h"
-#include "game/skate/LimitsTriggerComponent.h"
+#include "game/core/GateComponent.h"
+#include "game/core/LimitsTriggerComponent.h"
+#include "game/core/Tag.h"
 #include "game/skate/ObstacleComponent.h"
 #include "game/skate/SkateRailsController.h"
 #include "game/skate/SkateTubeController.h"
@@ -25,6 +26,12 @@
 #include "game/voxel/VoxelMarker.h"
 #include "game/voxel/VoxelObjectComponent.h"
 #include "physics/BoxCollider.h"
+#include "game/spline_skater/HopPreview.h"
+#include "game/spline_skater/PlayerController.h"
+#include "game/spline_skater/PlayerController2.h"
+#include "game/voxel/TrajectoryPathDrawer.h"
+#include "render/LineRenderer.h"
+#include "physics/Collider.h"
 #include "physics/Rigidbody.h"
 
 #include <fmt/format.h>
@@ -230,6 +237,17 @@ class Checks {
     }
     if (auto* finish = dynamic_cast<CubeFinish*>(&c)) return NeedCollider(o, *finish, "the player cube enters the finish through it");
     if (auto* fail = dynamic_cast<CubeFailVolume*>(&c)) return NeedCollider(o, *fail, "the player cube enters the volume through it");
+    if (auto* skater = dynamic_cast<PlayerController2*>(&c)) return Skater(o, *skater);
+    if (auto* first = dynamic_cast<PlayerController*>(&c)) return FirstSkater(o, *first);
+    if (auto* preview = dynamic_cast<HopPreview*>(&c)) {
+      Need(o, *preview, "Skater", preview->Skater, "the skater whose hops are shown");
+      return Need(o, *preview, "Path", preview->Path, "the path drawer that draws the glide");
+    }
+    if (auto* path = dynamic_cast<TrajectoryPathDrawer*>(&c)) {
+      if (!o.GetComponent<LineRenderer>()) Add(o, *path, "", "expected a LineRenderer on the same object: the path is drawn into it");
+      if (path->StepMultiplier < 1) Add(o, *path, "StepMultiplier", fmt::format("expected 1 or more, got {0}", path->StepMultiplier));
+      return;
+    }
     if (auto* loader = dynamic_cast<LevelLoader*>(&c)) return Loader(o, *loader);
     if (std::string_view(c.TypeName()) == "VoxelObjectComponent") return VoxelTarget(o, c);
     if (auto* launcher = dynamic_cast<SkateLauncher*>(&c)) return Launcher(o, *launcher);
@@ -262,6 +280,29 @@ class Checks {
       if (p.SkateSizes.empty()) Add(o, p, "SkateSizes", "expected a board length for each 2048 step, got none");
       if (players == 0) Add(o, p, "PlayerMatList", "expected a colour for each 2048 step, got none");
     }
+  }
+
+  void Skater(const GameObject& o, const PlayerController2& p) {
+    Follower(o, p, p.TubeFollower);
+    Need(o, p, "PlayerModel", p.PlayerModel, "the model that turns with the track");
+    Need(o, p, "SkateBoard", p.SkateBoard, "the board that gates lengthen and the rails turn across");
+    Need(o, p, "SplineCamera", p.SplineCamera, "the camera on the track and the rails");
+    Need(o, p, "AirCamera", p.AirCamera, "the camera that takes over in the air");
+    if (!o.GetComponent<Rigidbody>()) Add(o, p, "", "expected a Rigidbody on the skater: landings and rails are contacts of his body");
+    bool skate = false;
+    for (const Collider* c : o.GetComponentsInChildren<Collider>()) skate = skate || c->GetGameObject().CompareTag(R::Tag::Skate);
+    if (!skate) Add(o, p, "", "expected a collider tagged Skate on the skater: the rails feel the board through it");
+    if (p.RotationLimits.x >= p.RotationLimits.y) {
+      Add(o, p, "RotationLimits", fmt::format("expected the lower limit below the upper one, got {0} and {1}", p.RotationLimits.x, p.RotationLimits.y));
+    }
+    if (p.LeftRightMovement && p.LeftRightSplineWidth <= 0.0f) {
+      Add(o, p, "LeftRightSplineWidth", fmt::format("expected a track wider than 0, got {0}", p.LeftRightSplineWidth));
+    }
+  }
+
+  void FirstSkater(const GameObject& o, const PlayerController& p) {
+    Need(o, p, "Spline", p.Spline, "the spline he rides (no level provides one)");
+    Need(o, p, "SplineCenter", p.SplineCenter, "the point on the spline he hangs below");
   }
 
   void Ai(const GameObject& o, const AISkateController& ai) {
@@ -356,7 +397,7 @@ class Checks {
     if (t.RailsSwitch) Need(o, t, "SwithcSpline", t.SwithcSpline, "RailsSwitch moves the riders onto this spline");
     if (t.activateAI && t.ActivateSkaters.empty()) Add(o, t, "ActivateSkaters", "expected the AI riders to wake, got none");
     for (size_t i = 0; i < t.ActivateSkaters.size(); ++i) {
-      if (!t.ActivateSkaters[i]) {
+      if (!t.ActivateSkaters[i] || !t.ActivateSkaters[i]->GetComponent<AISkateController>()) {
         Add(o, t, fmt::format("ActivateSkaters[{0}]", i), "expected an AI rider (an object with an AISkateController), got none");
       }
     }

@@ -65,7 +65,7 @@ std::string LevelModeOf(const GameObject& levelRoot) {
   } else if (types.count("CubeController")) {
     mode = "cube";
   } else if (types.count("PlayerController2") || types.count("PlayerController")) {
-    mode = "spline skater";
+    mode = "skater";
   } else {
     mode = "no rider";
   }

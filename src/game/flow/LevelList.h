@@ -13,7 +13,7 @@ class GameObject;
 struct LevelListEntry {
   int Index = 0;
   std::string Name;  ///< the template's name ("(missing)" for a list entry that names none)
-  std::string Mode;  ///< e.g. "skate, 2048 numbers", "marble", "cube", "spline skater"
+  std::string Mode;  ///< e.g. "skate, 2048 numbers", "marble", "cube", "skater"
 };
 
 /// What a level template plays, from the components it holds.

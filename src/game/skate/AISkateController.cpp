@@ -12,7 +12,7 @@
 #include "game/core/Tag.h"
 #include "game/core/LevelComponent.h"
 #include "game/core/GameUtils.h"
-#include "game/skate/LimitsTriggerComponent.h"
+#include "game/core/LimitsTriggerComponent.h"
 #include "game/skate/SkateTubeController.h"
 #include "physics/Collider.h"
 #include "physics/Rigidbody.h"

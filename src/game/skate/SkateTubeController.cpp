@@ -17,8 +17,8 @@
 #include "game/core/LevelComponent.h"
 #include "game/skate/AISkateController.h"
 #include "game/core/GameUtils.h"
-#include "game/skate/GateComponent.h"
-#include "game/skate/LimitsTriggerComponent.h"
+#include "game/core/GateComponent.h"
+#include "game/core/LimitsTriggerComponent.h"
 #include "game/skate/SkateRailsController.h"
 #include "physics/Collider.h"
 #include "physics/Collision.h"
@@ -376,7 +376,8 @@ void SkateTubeController::HandleLimitTrigger(Collider& other) {
 
   if (limits->activateAI) {
     Log::Info("Enter Activate AI");
-    for (const Handle<AISkateController>& ai : limits->ActivateSkaters) {
+    for (const Handle<GameObject>& object : limits->ActivateSkaters) {
+      AISkateController* ai = object ? object->GetComponent<AISkateController>() : nullptr;
       if (ai) ai->ActivationDistance = 30000.0f;  // always within reach: he rides from now on
     }
   }

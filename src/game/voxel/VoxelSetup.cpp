@@ -8,6 +8,7 @@
 #include "game/voxel/PrepareVoxelObject.h"
 #include "game/voxel/UIHealthBar.h"
 #include "game/voxel/VoxelAssets.h"
+#include "game/voxel/TrajectoryPathDrawer.h"
 #include "game/voxel/VoxelMarker.h"
 #include "game/voxel/VoxelObjectComponent.h"
 
@@ -24,6 +25,7 @@ void RegisterVoxelComponents() {
   ComponentRegistry::Register<CubeCombiner>();
   // The voxel layer and the per-colour cube meshes that the creature templates name.
   VoxelAssets::Register();
+  ComponentRegistry::Register<TrajectoryPathDrawer>();
 }
 
 }  // namespace tb

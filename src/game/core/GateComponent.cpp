@@ -1,4 +1,4 @@
-#include "game/skate/GateComponent.h"
+#include "game/core/GateComponent.h"
 
 #include "engine/ComponentIndex.h"
 #include "engine/GameObject.h"

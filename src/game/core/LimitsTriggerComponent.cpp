@@ -1,7 +1,6 @@
-#include "game/skate/LimitsTriggerComponent.h"
+#include "game/core/LimitsTriggerComponent.h"
 
 #include "engine/GameObject.h"
-#include "game/skate/AISkateController.h"
 
 namespace tb {
 

@@ -1,0 +1,223 @@
+#include "bot/SkaterPlanner.h"
+
+#include "bot/BotFinger.h"
+#include "bot/BotPerception.h"
+#include "engine/GameObject.h"
+#include "engine/SplineComponent.h"
+#include "engine/World.h"
+#include "game/core/GameUtils.h"
+#include "game/core/GateComponent.h"
+#include "game/core/Tag.h"
+#include "game/spline_skater/HopPreview.h"
+#include "game/spline_skater/PlayerController2.h"
+#include "physics/Collider.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace tb {
+
+namespace {
+
+// Fail volumes farther than this from the track's centre line are the drop below it.
+constexpr float kTrackReach = 9.0f;
+// A fail volume spanning this much of the track leaves no way round it: it must be hopped.
+constexpr float kWallDegrees = 150.0f;
+constexpr float kWallShare = 0.85f;
+// The lip: how close below the limit (degrees) or inside the edge (share of the half width)
+// the skater waits for the landing.
+constexpr float kLipDegrees = 4.0f;
+constexpr float kLipShare = 0.9f;
+// The finger works in these units: one screen width of drag is this many.
+constexpr float kFingerScale = 100.0f;
+
+// Points over every enabled collider of `object`, in world space: a box's corners, edge
+// middles, face middles and centre (in its own axes, so that a turned gate keeps its shape).
+std::vector<Vec3> Outline(const GameObject& object) {
+  std::vector<Vec3> points;
+  for (const Collider* c : object.GetComponentsInChildren<Collider>()) {
+    if (!c->Enabled()) continue;
+    const ColliderGeometry g = c->Geometry();
+    if (g.Type == ColliderGeometry::Kind::Box) {
+      const Transform& t = c->GetGameObject().GetTransform();
+      const Vec3 half = g.Size * 0.5f;
+      for (int i = -1; i <= 1; ++i) {
+        for (int j = -1; j <= 1; ++j) {
+          for (int k = -1; k <= 1; ++k) {
+            points.push_back(t.TransformPoint(g.Center + half * Vec3(static_cast<float>(i), static_cast<float>(j), static_cast<float>(k))));
+          }
+        }
+      }
+      continue;
+    }
+    const Bounds b = c->GetBounds();
+    points.push_back(b.Center);
+    for (int i = 0; i < 8; ++i) {
+      points.push_back(b.Center + b.Extents * Vec3((i & 1) ? 1.0f : -1.0f, (i & 2) ? 1.0f : -1.0f, (i & 4) ? 1.0f : -1.0f));
+    }
+  }
+  return points;
+}
+
+}  // namespace
+
+void SkaterPlanner::Read(const World& world, const PlayerController2& skater, const SplineSample& at, bool flat) {
+  _pieces.clear();
+  const SplineComponent& track = *skater.TubeSpline;
+  const float length = std::max(track.Length(), 1e-3f);
+  const Vec3 rider = skater.GetTransform().Position();
+  const float from = at.Percent - 6.0f / length, to = at.Percent + (WallAhead + 10.0f) / length;
+  const float halfWidth = skater.LeftRightSplineWidth * PlayerController2::EdgeShare;
+
+  const auto add = [&](const GameObject& object, bool gate) {
+    if (glm::length(object.GetTransform().Position() - rider) > WallAhead + 25.0f) return;
+    const std::vector<Vec3> points = Outline(object);
+    if (points.empty()) return;
+    Piece p;
+    p.Gate = gate;
+    p.Near = p.Min = std::numeric_limits<float>::max();
+    p.Far = p.Max = std::numeric_limits<float>::lowest();
+    float nearest = std::numeric_limits<float>::max();
+    bool any = false;
+    for (const Vec3& q : points) {
+      const SplineSample s = track.Project(q, std::max(from, 0.0f), std::min(to, 1.0f));
+      const float radial = glm::length(q - s.Position);
+      nearest = std::min(nearest, radial);
+      // On an open track only what reaches the skater's body counts: from his feet on the
+      // wall to his head, toward the centre line.
+      if (!flat && (radial < skater.PlayerOffset - 2.6f || radial > skater.PlayerOffset + 1.2f)) continue;
+      any = true;
+      const float ahead = (s.Percent - at.Percent) * length;
+      p.Near = std::min(p.Near, ahead);
+      p.Far = std::max(p.Far, ahead);
+      const float across = flat ? glm::dot(q - s.Position, s.Right) : BotPerception::AngleAround(s, q);
+      p.Min = std::min(p.Min, across);
+      p.Max = std::max(p.Max, across);
+    }
+    if (!any || p.Far < -6.0f || p.Near > WallAhead) return;
+    if (!gate && nearest > kTrackReach) return;  // the drop far below
+    p.Wall = !gate && (flat ? p.Max - p.Min >= 2.0f * halfWidth * kWallShare : p.Max - p.Min >= kWallDegrees);
+    if (gate) {
+      const auto value = BotPerception::ReadNumber(BotPerception::LabelOf(object));
+      const GateComponent* g = object.GetComponent<GateComponent>();
+      p.Value = value ? *value : (g ? g->Addition : 0);
+    }
+    _pieces.push_back(p);
+  };
+  for (GateComponent* gate : world.FindObjectsOfType<GateComponent>()) add(gate->GetGameObject(), true);
+  for (GameObject* fail : world.FindObjectsWithTag(R::Tag::Fail)) add(*fail, false);
+}
+
+float SkaterPlanner::Choose(float current, bool flat, float lo, float hi, float behind) const {
+  const float margin = flat ? ShiftMargin : AngleMargin;
+  const float step = flat ? 0.1f : 2.0f;
+  float best = current, bestCost = std::numeric_limits<float>::max();
+  for (float a = lo; a <= hi + 1e-4f; a += step) {
+    float cost = std::abs(a - current) * (flat ? 3.0f : 0.15f) + std::abs(a) * (flat ? 0.5f : 0.05f);
+    const float sweepLo = std::min(a, current), sweepHi = std::max(a, current);
+    for (const Piece& p : _pieces) {
+      if (p.Wall || p.Far < -behind || p.Near > LookAhead) continue;
+      // Nearer pieces weigh more: they leave less time to turn.
+      const float weight = 1.0f / (1.0f + std::max(p.Near, 0.0f) / 12.0f);
+      if (!p.Gate || p.Value <= 0) {
+        const float penalty = (p.Gate ? 300.0f : 2000.0f) * weight;
+        if (a >= p.Min - margin && a <= p.Max + margin) {
+          cost += penalty;
+        } else if (p.Near < 4.0f && sweepHi >= p.Min - margin && sweepLo <= p.Max + margin) {
+          cost += penalty;  // right beside him: getting there would cross it
+        }
+      } else if (a >= p.Min + margin * 0.3f && a <= p.Max - margin * 0.3f) {
+        cost -= 60.0f * static_cast<float>(p.Value) * weight;
+      }
+    }
+    if (cost < bestCost) {
+      bestCost = cost;
+      best = a;
+    }
+  }
+  return best;
+}
+
+bool SkaterPlanner::Drive(World& world, BotFinger& finger) {
+  PlayerController2* skater = world.FindObjectOfType<PlayerController2>();
+  InputState& input = world.GetInput();
+  if (!skater) return false;
+  _plan = {};
+  if (!skater->TubeSpline) {
+    finger.Lift(input);
+    return true;
+  }
+  const bool flat = skater->LeftRightMovement;
+  const SplineComponent& track = *skater->TubeSpline;
+  const Vec3 rider = skater->GetTransform().Position();
+  const SplineSample at = track.Project(rider);
+  _plan.OnRails = skater->OnRails();
+  _plan.InAir = skater->InAir() && !_plan.OnRails;
+  if (_plan.InAir) {
+    // A held finger would steer the glide off its landing.
+    finger.Lift(input);
+    return true;
+  }
+
+  const float lateral = glm::dot(rider - at.Position, at.Right);
+  if (_plan.OnRails) {
+    // Between the bars: the drag shifts him RailSideSpeed per screen width per 60th of a second.
+    const float perWidth = std::max(skater->RailSideSpeed * PlayerController2::RailDragFrameTime, 1e-3f);
+    _plan.Measured = lateral;
+    _plan.Wanted = 0.0f;
+    const float scale = kFingerScale / perWidth;
+    finger.Steer(input, world.GetScreen(), lateral * scale, 0.0f, 0.8f / kFingerScale, 0.04f * scale);
+    return true;
+  }
+
+  Read(world, *skater, at, flat);
+  // The angle he is being turned to (his body follows a frame later), or his shift.
+  const Transform* rotator = skater->Rotator();
+  const float measured = flat ? skater->SplineLeftRight()
+                              : rotator ? GameUtils::FoldAngle(rotator->LocalEulerAngles().z) : BotPerception::AngleAround(at, rider);
+  _plan.Measured = measured;
+  const float halfWidth = skater->LeftRightSplineWidth * PlayerController2::EdgeShare;
+  const float lo = flat ? -halfWidth * 0.8f : skater->RotationLimits.x + 6.0f;
+  const float hi = flat ? halfWidth * 0.8f : skater->RotationLimits.y - 6.0f;
+
+  const Piece* wall = nullptr;
+  for (const Piece& p : _pieces) {
+    if (p.Wall && p.Far > -0.5f && (!wall || p.Near < wall->Near)) wall = &p;
+  }
+  // The board reaches ahead of and behind his feet: a long one is over a piece for longer.
+  const float boardReach = skater->SkateBoard ? 0.9f * std::abs(skater->SkateBoard->LocalScale().z) : 0.9f;
+  float wanted = Choose(measured, flat, lo, hi, boardReach + 0.5f);
+  if (wall) {
+    _plan.ToLip = true;
+    // The side with a landing beyond the wall, else the side he leans to.
+    HopPreview* preview = world.FindObjectOfType<HopPreview>();
+    const auto landsPast = [&](bool right) {
+      Vec3 spot;
+      if (!preview || !preview->LandsOn(right, &spot)) return false;
+      const float ahead = (track.Project(spot).Percent - at.Percent) * std::max(track.Length(), 1e-3f);
+      return ahead > wall->Far + 4.0f + boardReach;  // a clear margin: the line shows a while first
+    };
+    const bool rightLands = landsPast(true), leftLands = landsPast(false);
+    // Up one wall already: hop from there (a hop always leaves to the side of the limit).
+    const float committed = flat ? halfWidth * 0.5f : 30.0f;
+    const bool right = std::abs(measured) > committed ? measured > 0.0f : rightLands || (!leftLands && measured >= 0.0f);
+    const float side = right ? 1.0f : -1.0f;
+    const float lip = flat ? halfWidth * kLipShare : (right ? skater->RotationLimits.y : -skater->RotationLimits.x) - kLipDegrees;
+    const bool atLip = std::abs(measured) >= lip - (flat ? 0.15f : 3.0f) && measured * side > 0.0f;
+    if (atLip && (right ? rightLands : leftLands)) {
+      _plan.Hop = true;
+      wanted = side * (flat ? halfWidth + 0.6f : lip + kLipDegrees + 12.0f);
+    } else {
+      wanted = side * lip;
+    }
+  }
+  _plan.Wanted = wanted;
+
+  // One screen width of drag turns him SideSpeed degrees (or shifts him SideSpeed units).
+  const float scale = kFingerScale / std::max(skater->SideSpeed, 1e-3f);
+  finger.Steer(input, world.GetScreen(), measured * scale, wanted * scale, 0.8f / kFingerScale, (flat ? 0.05f : 1.0f) * scale);
+  return true;
+}
+
+}  // namespace tb
