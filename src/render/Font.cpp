@@ -156,12 +156,18 @@ bool Font::Bake(std::vector<unsigned char> data, const std::string& path) {
 
   int side = 0;
   std::vector<unsigned char> coverage;
+  // The glyphs' boxes are packed first and drawn only into the first page size they all fit:
+  // drawing them into a page that turns out too small would be wasted start-up time.
+  std::vector<stbrp_rect> rects(cps.size());
   for (int trySide : {512, 1024, 2048}) {
     coverage.assign(static_cast<size_t>(trySide) * static_cast<size_t>(trySide), 0);
     stbtt_pack_context pc;
     if (!stbtt_PackBegin(&pc, coverage.data(), trySide, trySide, 0, kPadding, nullptr)) break;
     stbtt_PackSetOversampling(&pc, 1, 1);
-    const int ok = stbtt_PackFontRanges(&pc, face->Data.data(), 0, &range, 1);
+    const int count = stbtt_PackFontRangesGatherRects(&pc, &face->Info, &range, 1, rects.data());
+    stbtt_PackFontRangesPackRects(&pc, rects.data(), count);
+    const bool fits = std::all_of(rects.begin(), rects.begin() + count, [](const stbrp_rect& r) { return r.was_packed != 0; });
+    const int ok = fits && stbtt_PackFontRangesRenderIntoRects(&pc, &face->Info, &range, 1, rects.data());
     stbtt_PackEnd(&pc);
     if (ok) {
       side = trySide;
