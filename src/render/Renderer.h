@@ -15,28 +15,34 @@
 #include "render/GlProgram.h"
 #include "render/GpuCache.h"
 #include "render/QuadBatch.h"
+#include "render/StaticBatcher.h"
 
 #include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
+#include <typeinfo>
 #include <vector>
 
 namespace tb {
 
 class World;
 class Camera;
+class Component;
+class Light;
 class Material;
+class RenderSettings;
 
 /// What the last drawn frame cost.
 struct RenderStats {
   int DrawCalls = 0;        ///< every draw call, shadow pass included
   int ShadowDrawCalls = 0;
-  int Instances = 0;        ///< objects, particles and lines drawn in the main pass
+  int Instances = 0;        ///< objects, particles and lines drawn in the main pass (combined ones included)
   int Culled = 0;           ///< renderers outside the view
   int64_t Triangles = 0;
   int OverlayQuads = 0;
   double GatherMilliseconds = 0.0;  ///< CPU time spent finding and sorting what to draw
+  double CpuMilliseconds = 0.0;     ///< processor time of the drawing thread for the frame (not the waits)
 };
 
 class Renderer : public WorldService {
@@ -100,6 +106,8 @@ class Renderer : public WorldService {
   };
 
   void Collect(const Camera* camera);
+  /// What the renderer does with components of `component`'s type (kind bits below).
+  uint8_t KindsOf(const Component& component);
   void AddItem(const MeshData& mesh, const Material& material, Vec4 color, const Mat4& model, bool castShadows,
                bool receiveShadows, const Vec3& cameraPos, uint32_t order);
   void EnsureTarget(int width, int height, int samples);
@@ -107,6 +115,9 @@ class Renderer : public WorldService {
   Mat4 FitShadow(const Camera& camera, Vec3 lightDir, float distance, int size) const;
   void DrawShadows(const Mat4& lightViewProj);
   void DrawItems(std::vector<DrawItem>& items, bool transparent);
+  /// The combined chunks of still renderers (opaque, after the opaque items).
+  void DrawChunks();
+  static BatchKey KeyFor(const GpuMesh* gpu, const Material& material, bool castShadows, bool receiveShadows, bool mirrored);
   void DrawBatch(const BatchKey& key, const Instance* instances, size_t count);
   /// Screen batches by sort order; world batches far to near by their source's centre (a
   /// source's own batches, outline then letters, keep their order).
@@ -123,6 +134,7 @@ class Renderer : public WorldService {
 
   GlProgram _surface, _shadow, _overlay;
   GpuCache _cache;
+  StaticBatcher _batcher;
   Target _target;
   GLuint _shadowFbo = 0, _shadowMap = 0;
   int _shadowSize = 0;
@@ -130,6 +142,18 @@ class Renderer : public WorldService {
   size_t _instanceCapacity = 0;
   GLuint _overlayVao = 0, _overlayVertices = 0, _overlayIndices = 0;
   size_t _overlayIndexCapacity = 0;
+
+  // Component types by what the renderer does with them: found once per type, so that the
+  // walk over every object costs no casts for the many that draw nothing.
+  static constexpr uint8_t kOverlayKind = 1, kMeshKind = 2, kLineKind = 4, kParticleKind = 8, kLightKind = 16,
+                           kSettingsKind = 32;
+  struct TypeKinds {
+    const std::type_info* Type;
+    uint8_t Kinds;
+  };
+  std::vector<TypeKinds> _kinds;
+  const Light* _light = nullptr;             // this frame's, found on the walk
+  const RenderSettings* _settings = nullptr;
 
   std::vector<DrawItem> _opaque, _transparent;
   std::map<BatchKey, uint32_t> _keyIds;  // this frame's distinct keys
