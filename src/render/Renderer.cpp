@@ -744,14 +744,16 @@ void Renderer::OnDraw() {
   gl::Disable(GL_BLEND);
 
   // --- Into the window: black bars round the game's area --------------------------------------
-  gl::BindFramebuffer(GL_FRAMEBUFFER, 0);
-  gl::Viewport(0, 0, _fbWidth, _fbHeight);
-  gl::ClearColor(0, 0, 0, 1);
-  gl::Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-  gl::BindFramebuffer(GL_READ_FRAMEBUFFER, _target.PresentFbo);
-  gl::BindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-  const GLint x = static_cast<GLint>(_gameArea.X), y = static_cast<GLint>(_gameArea.Y);
-  gl::BlitFramebuffer(0, 0, gameW, gameH, x, y, x + gameW, y + gameH, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+  if (_presentToWindow) {
+    gl::BindFramebuffer(GL_FRAMEBUFFER, 0);
+    gl::Viewport(0, 0, _fbWidth, _fbHeight);
+    gl::ClearColor(0, 0, 0, 1);
+    gl::Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    gl::BindFramebuffer(GL_READ_FRAMEBUFFER, _target.PresentFbo);
+    gl::BindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    const GLint x = static_cast<GLint>(_gameArea.X), y = static_cast<GLint>(_gameArea.Y);
+    gl::BlitFramebuffer(0, 0, gameW, gameH, x, y, x + gameW, y + gameH, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+  }
   gl::BindFramebuffer(GL_FRAMEBUFFER, 0);
   gl::BindVertexArray(0);
   gl::UseProgram(0);

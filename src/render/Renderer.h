@@ -64,6 +64,9 @@ class Renderer : public WorldService {
   bool DrewThisFrame() const { return _drew; }
   /// Draws the next frame even if the rendering interval would skip it (screenshots).
   void ForceNextFrame() { _force = true; }
+  /// False when frames are only read back (screenshots): the game's area is then not copied
+  /// into the window, which nobody sees. True by default.
+  void SetPresentToWindow(bool present) { _presentToWindow = present; }
   const RenderStats& Stats() const { return _stats; }
   /// Names of the pipeline states the renderer draws with ("Surface/Opaque", "Shadow" ...).
   static std::vector<std::string> VariantNames();
@@ -129,6 +132,7 @@ class Renderer : public WorldService {
   bool _ready = false;
   bool _drew = false;
   bool _force = false;
+  bool _presentToWindow = true;
   int _fbWidth = 540, _fbHeight = 1170;
   Rect _gameArea{0, 0, 540, 1170};
 
