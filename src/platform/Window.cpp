@@ -28,6 +28,7 @@ std::future<void>& OffscreenPreparation() {
 // driver and its code generator. The display is left initialised: SDL gets the same one back,
 // already set up, and terminates it when its video stops.
 void OpenOffscreenDisplay() {
+  const DriverLeakGuard guard;
   const auto queryDevices = reinterpret_cast<PFNEGLQUERYDEVICESEXTPROC>(eglGetProcAddress("eglQueryDevicesEXT"));
   const auto platformDisplay = reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(eglGetProcAddress("eglGetPlatformDisplayEXT"));
   if (!queryDevices || !platformDisplay) return;
