@@ -26,25 +26,7 @@ Corner Quantise(Vec3 p) {
           static_cast<int32_t>(std::lround(p.z * kCornerSteps))};
 }
 
-// A face by its corners, in sorted order so that both sides of one face give the same key.
-struct FaceKey {
-  std::array<Corner, 4> Corners{};
-  int Count = 0;
-  bool operator==(const FaceKey& o) const { return Count == o.Count && Corners == o.Corners; }
-};
 
-struct FaceKeyHash {
-  size_t operator()(const FaceKey& k) const {
-    uint64_t h = 1469598103934665603ull;
-    for (int i = 0; i < k.Count; ++i) {
-      for (int32_t v : k.Corners[static_cast<size_t>(i)]) {
-        h ^= static_cast<uint32_t>(v);
-        h *= 1099511628211ull;
-      }
-    }
-    return static_cast<size_t>(h);
-  }
-};
 
 bool SameMatrix(const Mat4& a, const Mat4& b) { return std::memcmp(&a, &b, sizeof(Mat4)) == 0; }
 
@@ -64,6 +46,17 @@ struct StaticBatcher::MeshFaces {
   };
   std::vector<Face> Faces;
 };
+
+size_t StaticBatcher::FaceKeyHash::operator()(const StaticBatcher::FaceKey& k) const {
+  uint64_t h = 1469598103934665603ull;
+  for (int i = 0; i < k.Count; ++i) {
+    for (int32_t v : k.Corners[static_cast<size_t>(i)]) {
+      h ^= static_cast<uint32_t>(v);
+      h *= 1099511628211ull;
+    }
+  }
+  return static_cast<size_t>(h);
+}
 
 StaticBatcher::StaticBatcher() = default;
 StaticBatcher::~StaticBatcher() = default;
@@ -190,9 +183,11 @@ void StaticBatcher::Join(uint32_t index, const Transform* group) {
   c.Members.push_back(index);
   c.Dirty = true;
   ++_combined;
+  AddFaces(index);
 }
 
 void StaticBatcher::Leave(uint32_t index) {
+  RemoveFaces(index);
   Slot& s = _slots[index];
   Chunk& c = _chunks[static_cast<size_t>(s.ChunkIndex)];
   const uint32_t last = c.Members.back();
@@ -249,7 +244,7 @@ const StaticBatcher::MeshFaces& StaticBatcher::FacesOf(const MeshData& mesh) {
   // Closed: every edge, by the corners' positions, belongs to exactly two triangles.
   if (allValid && triangles > 0) {
     std::vector<uint32_t> corner(vertexCount);
-    std::unordered_map<FaceKey, uint32_t, FaceKeyHash> ids;
+    std::unordered_map<FaceKey, uint32_t, StaticBatcher::FaceKeyHash> ids;
     for (size_t v = 0; v < vertexCount; ++v) {
       FaceKey k;
       k.Count = 1;
@@ -303,6 +298,86 @@ const StaticBatcher::MeshFaces& StaticBatcher::FacesOf(const MeshData& mesh) {
   return f;
 }
 
+void StaticBatcher::AddFaces(uint32_t index) {
+  Slot& s = _slots[index];
+  s.FaceKeys.clear();
+  const MeshFaces& mf = FacesOf(*s.Mesh);
+  if (!mf.Closed) return;
+  const bool mirrored = glm::determinant(glm::mat3(s.Model)) < 0.0f;
+  auto& table = _sides[s.CastShadows ? 1 : 0];
+  s.FaceKeys.reserve(mf.Faces.size());
+  for (size_t fi = 0; fi < mf.Faces.size(); ++fi) {
+    const MeshFaces::Face& face = mf.Faces[fi];
+    FaceKey key;
+    key.Count = face.CornerCount;
+    Vec3 world[4] = {Vec3(0.0f), Vec3(0.0f), Vec3(0.0f), Vec3(0.0f)};
+    for (int c = 0; c < face.CornerCount; ++c) {
+      world[c] = Vec3(s.Model * Vec4(s.Mesh->Positions[face.Corners[static_cast<size_t>(c)]], 1.0f));
+      key.Corners[static_cast<size_t>(c)] = Quantise(world[c]);
+    }
+    // At most four corners: sorted in place.
+    for (size_t i = 1; i < static_cast<size_t>(face.CornerCount); ++i) {
+      for (size_t j = i; j > 0 && key.Corners[j] < key.Corners[j - 1]; --j) std::swap(key.Corners[j], key.Corners[j - 1]);
+    }
+    // A mirrored matrix turns the winding, so the cross product points in.
+    const Vec3 normal = glm::cross(world[1] - world[0], world[2] - world[0]) * (mirrored ? -1.0f : 1.0f);
+    Sides& sides = table[key];
+    const Side side{index, static_cast<uint32_t>(fi), normal};
+    if (sides.Count == 0) {
+      sides.First = side;
+    } else if (sides.Count == 1) {
+      sides.Second = side;
+      // The other side's chunk now has a covered face.
+      MarkChunkOf(sides.First.SlotIndex);
+    } else if (sides.Count == 2) {
+      // A third face at one place: what the two covered each other shows again.
+      MarkChunkOf(sides.First.SlotIndex);
+      MarkChunkOf(sides.Second.SlotIndex);
+    }
+    ++sides.Count;
+    s.FaceKeys.push_back(key);
+  }
+}
+
+void StaticBatcher::MarkChunkOf(uint32_t slot) {
+  if (slot >= _slots.size()) return;
+  const int chunk = _slots[slot].ChunkIndex;
+  if (chunk >= 0) _chunks[static_cast<size_t>(chunk)].Dirty = true;
+}
+
+void StaticBatcher::RemoveFaces(uint32_t index) {
+  Slot& s = _slots[index];
+  auto& table = _sides[s.CastShadows ? 1 : 0];
+  for (const FaceKey& key : s.FaceKeys) {
+    auto it = table.find(key);
+    if (it == table.end()) continue;
+    Sides& sides = it->second;
+    // Whatever this face covered, or was covered with, is drawn again.
+    if (sides.Count >= 1 && sides.First.SlotIndex != index) MarkChunkOf(sides.First.SlotIndex);
+    if (sides.Count >= 2 && sides.Second.SlotIndex != index) MarkChunkOf(sides.Second.SlotIndex);
+    // The record keeps the first two faces met; a later one leaves them as they are.
+    if (sides.Count == 2 && sides.First.SlotIndex == index) sides.First = sides.Second;
+    if (--sides.Count <= 0) table.erase(it);
+  }
+  s.FaceKeys.clear();
+}
+
+bool StaticBatcher::Covered(uint32_t index, size_t face) const {
+  const Slot& s = _slots[index];
+  if (face >= s.FaceKeys.size()) return false;
+  const auto& table = _sides[s.CastShadows ? 1 : 0];
+  const auto it = table.find(s.FaceKeys[face]);
+  if (it == table.end() || it->second.Count != 2) return false;
+  const Sides& sides = it->second;
+  const bool first = sides.First.SlotIndex == index && sides.First.Face == face;
+  const bool second = sides.Second.SlotIndex == index && sides.Second.Face == face;
+  if (!first && !second) return false;
+  // Exactly two faces, turned against each other: both hidden.
+  const Vec3 a = sides.First.Normal, b = sides.Second.Normal;
+  const float la = glm::length(a), lb = glm::length(b);
+  return la > 0.0f && lb > 0.0f && glm::dot(a, b) <= -0.999f * la * lb;
+}
+
 void StaticBatcher::Rebuild(Chunk& chunk) {
   chunk.Dirty = false;
   MeshData& out = *chunk.Mesh;
@@ -312,53 +387,8 @@ void StaticBatcher::Rebuild(Chunk& chunk) {
   out.Colors.clear();
   out.Indices.clear();
 
-  // The faces of every closed member, by their corners in world space: a corner set met twice,
-  // from opposite sides, is a side two solids share.
-  struct Side {
-    uint32_t Member = 0, Face = 0;
-    Vec3 Normal{0.0f};  // outward, unnormalised
-  };
-  struct Sides {
-    Side First, Second;
-    int Count = 0;
-  };
-  std::unordered_map<FaceKey, Sides, FaceKeyHash> sides;
-  std::vector<std::vector<bool>> hidden(chunk.Members.size());
   std::vector<const MeshFaces*> faces(chunk.Members.size());
-  for (size_t m = 0; m < chunk.Members.size(); ++m) {
-    const Slot& s = _slots[chunk.Members[m]];
-    faces[m] = &FacesOf(*s.Mesh);
-    hidden[m].assign(faces[m]->Faces.size(), false);
-    if (!faces[m]->Closed) continue;
-    const bool mirrored = glm::determinant(glm::mat3(s.Model)) < 0.0f;
-    for (size_t fi = 0; fi < faces[m]->Faces.size(); ++fi) {
-      const MeshFaces::Face& face = faces[m]->Faces[fi];
-      FaceKey key;
-      key.Count = face.CornerCount;
-      Vec3 world[4] = {Vec3(0.0f), Vec3(0.0f), Vec3(0.0f), Vec3(0.0f)};
-      for (int c = 0; c < face.CornerCount; ++c) {
-        world[c] = Vec3(s.Model * Vec4(s.Mesh->Positions[face.Corners[static_cast<size_t>(c)]], 1.0f));
-        key.Corners[static_cast<size_t>(c)] = Quantise(world[c]);
-      }
-      // At most four corners: sorted in place.
-      for (size_t i = 1; i < static_cast<size_t>(face.CornerCount); ++i) {
-        for (size_t j = i; j > 0 && key.Corners[j] < key.Corners[j - 1]; --j) std::swap(key.Corners[j], key.Corners[j - 1]);
-      }
-      const Vec3 normal = glm::cross(world[1] - world[0], world[2] - world[0]) * (mirrored ? -1.0f : 1.0f);
-      Sides& entry = sides[key];
-      if (entry.Count < 2) (entry.Count == 0 ? entry.First : entry.Second) = {static_cast<uint32_t>(m), static_cast<uint32_t>(fi), normal};
-      ++entry.Count;
-    }
-  }
-  for (const auto& [key, entry] : sides) {
-    // Exactly two faces, turned against each other: both hidden. Anything else stays.
-    if (entry.Count != 2) continue;
-    const Vec3 a = entry.First.Normal, b = entry.Second.Normal;
-    const float la = glm::length(a), lb = glm::length(b);
-    if (la <= 0.0f || lb <= 0.0f || glm::dot(a, b) > -0.999f * la * lb) continue;
-    hidden[entry.First.Member][entry.First.Face] = true;
-    hidden[entry.Second.Member][entry.Second.Face] = true;
-  }
+  for (size_t m = 0; m < chunk.Members.size(); ++m) faces[m] = &FacesOf(*_slots[chunk.Members[m]].Mesh);
 
   Vec3 lo(std::numeric_limits<float>::max()), hi(-std::numeric_limits<float>::max());
   std::vector<int64_t> remap;
@@ -389,7 +419,7 @@ void StaticBatcher::Rebuild(Chunk& chunk) {
     };
     const MeshFaces& mf = *faces[m];
     for (size_t fi = 0; fi < mf.Faces.size(); ++fi) {
-      if (hidden[m][fi]) continue;
+      if (Covered(chunk.Members[m], fi)) continue;
       const MeshFaces::Face& face = mf.Faces[fi];
       for (int t = 0; t < face.Triangles; ++t) {
         const uint32_t* tri = &mesh.Indices[(static_cast<size_t>(face.FirstTriangle) + static_cast<size_t>(t)) * 3];

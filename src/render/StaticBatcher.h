@@ -10,13 +10,16 @@
 // mesh, material or colour) it leaves its chunk, which alone is rebuilt, and is drawn one by one
 // again until it has kept still long enough.
 //
-// Faces that two solid meshes of one chunk share (the touching sides of neighbouring voxels)
-// are left out: nothing can see them. Only meshes that are closed (every edge shared by two
-// triangles) take part in that, so a thin wall made of two back-to-back quads keeps both.
+// Faces that two combined solid meshes share (the touching sides of neighbouring voxels, in
+// one chunk or in two) are left out: nothing can see them. When one of the two leaves, the
+// other's chunk is rebuilt with its side back. Only meshes that are closed (every edge shared
+// by two triangles) take part in that, so a thin wall made of two back-to-back quads keeps
+// both; and a shadow caster's side counts as covered only by another caster.
 
 #include "engine/Math.h"
 #include "engine/MeshData.h"
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <unordered_map>
@@ -75,6 +78,25 @@ class StaticBatcher {
   size_t CombinedCount() const { return _combined; }
 
  private:
+  // A face of a combined solid by its corners in world space (rounded), in sorted order so
+  // that both sides of one face give the same key.
+  struct FaceKey {
+    std::array<std::array<int32_t, 3>, 4> Corners{};
+    int Count = 0;
+    bool operator==(const FaceKey& o) const { return Count == o.Count && Corners == o.Corners; }
+  };
+  struct FaceKeyHash {
+    size_t operator()(const FaceKey& k) const;
+  };
+  struct Side {
+    uint32_t SlotIndex = 0, Face = 0;
+    Vec3 Normal{0.0f};  // outward, unnormalised
+  };
+  struct Sides {
+    Side First, Second;  // the first two met (more than two at one place hide nothing)
+    int Count = 0;
+  };
+
   struct Slot {
     const MeshRenderer* Renderer = nullptr;  // compared only; never read through
     uint32_t Generation = 0;
@@ -92,6 +114,7 @@ class StaticBatcher {
     int Still = 0;         // drawn frames without a change
     int ChunkIndex = -1;   // -1: drawn one by one
     uint32_t IndexInChunk = 0;
+    std::vector<FaceKey> FaceKeys;  // while combined: its faces in _sides (closed meshes only)
   };
   // A source mesh's faces, found once per mesh version.
   struct MeshFaces;
@@ -101,11 +124,22 @@ class StaticBatcher {
   void Leave(uint32_t slot);
   void Rebuild(Chunk& chunk);
   const MeshFaces& FacesOf(const MeshData& mesh);
+  /// Enters or takes out a combined renderer's faces; a chunk whose face it covers or
+  /// uncovers is marked for rebuilding.
+  void AddFaces(uint32_t slot);
+  void RemoveFaces(uint32_t slot);
+  void MarkChunkOf(uint32_t slot);
+  /// True when another combined solid covers face `face` of `slot` exactly.
+  bool Covered(uint32_t slot, size_t face) const;
 
   std::vector<Slot> _slots;
   std::vector<uint32_t> _freeSlots;
   std::vector<Chunk> _chunks;
   std::unordered_map<const MeshData*, std::unique_ptr<MeshFaces>> _faces;
+  // The faces of every combined closed renderer, whichever chunk it is in, so that sides
+  // shared across chunks are left out too. Shadow casters and the others apart: a face
+  // covered by a solid that casts no shadow still casts its own.
+  std::unordered_map<FaceKey, Sides, FaceKeyHash> _sides[2];
   uint32_t _frame = 0;
   size_t _combined = 0;
 };

@@ -62,14 +62,17 @@ class StaticBatchTest : public ::testing::Test {
     QualitySettings::Reset();
   }
 
-  // The wall under one parent, in a red and blue checker; every seventh voxel is mirrored
-  // (a negative scale), which must look the same.
-  void BuildWall() {
+  // The wall under one parent (or its left and right halves under two, which makes two
+  // chunks), in a red and blue checker; every seventh voxel is mirrored (a negative scale),
+  // which must look the same.
+  void BuildWall(bool twoParents = false) {
     GameObject& parent = world->CreateObject("Creature");
     parent.GetTransform().SetPosition(Vec3(0, 0, 10));
+    GameObject& right = twoParents ? world->CreateObject("Right half") : parent;
+    right.GetTransform().SetPosition(Vec3(0, 0, 10));
     for (int y = 0; y < kSide; ++y) {
       for (int x = 0; x < kSide; ++x) {
-        GameObject& v = world->CreateObject("Voxel", &parent.GetTransform());
+        GameObject& v = world->CreateObject("Voxel", x < kSide / 2 ? &parent.GetTransform() : &right.GetTransform());
         v.GetTransform().SetLocalPosition(Home(x, y));
         if ((x + y * kSide) % 7 == 0) v.GetTransform().SetLocalScale(Vec3(-1, 1, 1));
         v.AddComponent<MeshFilter>().SetSharedMesh(cube.get());
@@ -216,6 +219,37 @@ TEST_F(StaticBatchTest, MovedVoxelIsDrawnWhereItIsAndItsHoleOpens) {
   Settle();
   EXPECT_EQ(MainDraws(), 1) << "still again: back in one combined draw";
   EXPECT_EQ(Differences(Picture(), beforeRejoin), 0) << "combined after the change, the wall looks as drawn cube by cube";
+}
+
+TEST_F(StaticBatchTest, SidesSharedAcrossChunksAreLeftOutUntilANeighbourLeaves) {
+  // The picture of the wall with its centre voxel moved up, seen at an angle into the hole,
+  // drawn cube by cube in a world of its own: what the combined chunks must show.
+  const auto change = [this] {
+    At(10, 10).GetTransform().SetLocalPosition(Vec3(0, 4, 0));
+    camera->GetTransform().SetPosition(Vec3(0.45f, 0.3f, 8.4f));
+    camera->GetTransform().LookAt(Vec3(0, 0, 10) + Home(10, 10));
+  };
+  BuildWall(true);
+  change();
+  world->Frame(0.02f);
+  const std::vector<uint8_t> reference = Picture();
+  TearDown();
+  SetUp();
+  voxels.clear();
+
+  BuildWall(true);
+  Settle();
+  EXPECT_EQ(MainDraws(), 2) << "two halves, two chunks";
+  EXPECT_EQ(renderer->Stats().Triangles, (kSide * kSide * 6 - 2 * 2 * (kSide - 1) * kSide) * 2)
+      << "the sides where the halves touch are left out as well";
+  change();
+  world->Frame(0.02f);
+  // Seen at a slant, a sample or two on the edges where left-out sides met may fall the other
+  // way; a side that fails to show again is a hundred pixels.
+  constexpr int kEdgeSamples = 8;
+  EXPECT_LE(Differences(Picture(), reference), kEdgeSamples) << "the left half shows the side its moved neighbour uncovered";
+  Settle();
+  EXPECT_LE(Differences(Picture(), reference), kEdgeSamples) << "and so it does with the moved voxel combined again";
 }
 
 TEST_F(StaticBatchTest, BackToBackQuadsBothStayWhenCombined) {
