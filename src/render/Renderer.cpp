@@ -268,12 +268,8 @@ void Renderer::AddItem(const MeshData& mesh, const Material& material, Vec4 colo
 
 uint8_t Renderer::KindsOf(const Component& component) {
   const std::type_info* type = &typeid(component);
-  for (size_t i = 0; i < _kinds.size(); ++i) {
-    if (_kinds[i].Type != type) continue;
-    const uint8_t kinds = _kinds[i].Kinds;
-    // Each hit moves a type one place forward: the types met most gather at the front.
-    if (i > 0) std::swap(_kinds[i], _kinds[i - 1]);
-    return kinds;
+  for (const TypeKinds& known : _kinds) {
+    if (known.Type == type) return known.Kinds;
   }
   // A type met for the first time: what it is, asked once.
   const Component* c = &component;
