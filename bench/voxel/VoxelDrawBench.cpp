@@ -3,9 +3,10 @@
 // material, a mesh collider and a kinematic body), in the tube, at the phone's 540x1170 off
 // screen (Mesa's software rasteriser on machines without a GPU). Side by side with the same
 // frame without the creature, still, and with 300 voxels flying (moved every frame) and 30
-// switched off. Counters: the creature frame's draw calls (main pass and shadow pass apart)
-// and the renderer's own time on the CPU (render_ms: gathering, batching and issuing the
-// draws; the driver's work inside the calls included, the wait for the picture not).
+// switched off. Counters: the frame's draw calls (main pass, the tube's one included, and
+// shadow pass apart), the drawing thread's processor time in the renderer (render_ms: the
+// walk, batching and issuing the draws with the driver's work inside the calls, not the
+// wait for the picture) and the part of it spent finding what to draw (gather_ms).
 
 #include "engine/Camera.h"
 #include "engine/World.h"
