@@ -282,10 +282,21 @@ uint8_t Renderer::KindsOf(const Component& component) {
   } else if (dynamic_cast<const ParticleSystem*>(c)) {
     kinds |= kParticleKind;
   }
+  if (dynamic_cast<const MeshFilter*>(c)) kinds |= kFilterKind;
   if (dynamic_cast<const Light*>(c)) kinds |= kLightKind;
   if (dynamic_cast<const RenderSettings*>(c)) kinds |= kSettingsKind;
   _kinds.push_back({type, kinds});
   return kinds;
+}
+
+const MeshFilter* Renderer::FirstMeshFilter(const GameObject& object) {
+  // As GameObject::GetComponent<MeshFilter>, through the types already sorted: the walk has
+  // just read these components, so this costs no trip to memory.
+  for (const auto& owned : object.Components()) {
+    const Component* c = owned.get();
+    if (!c->IsDestroying() && (KindsOf(*c) & kFilterKind)) return static_cast<const MeshFilter*>(c);
+  }
+  return nullptr;
 }
 
 void Renderer::Collect(const Camera* camera) {
@@ -325,7 +336,7 @@ void Renderer::Collect(const Camera* camera) {
         auto* mr = static_cast<MeshRenderer*>(c);
         // Still renderers are drawn by their combined chunk; the batcher says which are not.
         StaticBatcher::Shown shown;
-        if (!_batcher.Offer(*mr, shown)) continue;
+        if (!_batcher.Offer(*mr, FirstMeshFilter(o), shown)) continue;
         AddItem(*shown.Mesh, *shown.SurfaceMaterial, shown.Color, shown.Model, shown.CastShadows, shown.ReceiveShadows, cameraPos,
                 order++);
       } else if (kinds & kLineKind) {

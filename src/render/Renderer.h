@@ -29,8 +29,10 @@ namespace tb {
 class World;
 class Camera;
 class Component;
+class GameObject;
 class Light;
 class Material;
+class MeshFilter;
 class RenderSettings;
 
 /// What the last drawn frame cost.
@@ -111,6 +113,8 @@ class Renderer : public WorldService {
   void Collect(const Camera* camera);
   /// What the renderer does with components of `component`'s type (kind bits below).
   uint8_t KindsOf(const Component& component);
+  /// The object's first mesh filter not being destroyed, or null.
+  const MeshFilter* FirstMeshFilter(const GameObject& object);
   void AddItem(const MeshData& mesh, const Material& material, Vec4 color, const Mat4& model, bool castShadows,
                bool receiveShadows, const Vec3& cameraPos, uint32_t order);
   void EnsureTarget(int width, int height, int samples);
@@ -150,7 +154,7 @@ class Renderer : public WorldService {
   // Component types by what the renderer does with them: found once per type, so that the
   // walk over every object costs no casts for the many that draw nothing.
   static constexpr uint8_t kOverlayKind = 1, kMeshKind = 2, kLineKind = 4, kParticleKind = 8, kLightKind = 16,
-                           kSettingsKind = 32;
+                           kSettingsKind = 32, kFilterKind = 64;
   struct TypeKinds {
     const std::type_info* Type;
     uint8_t Kinds;

@@ -85,7 +85,7 @@ uint32_t StaticBatcher::NewSlot(const MeshRenderer& renderer) {
   return index;
 }
 
-bool StaticBatcher::Offer(MeshRenderer& renderer, Shown& shown) {
+bool StaticBatcher::Offer(MeshRenderer& renderer, const MeshFilter* filter, Shown& shown) {
   // The renderer's own record of its slot holds only if this batcher made it and the slot is
   // still the one it was given (a freed slot's generation moves on).
   uint32_t index = renderer._batchSlot;
@@ -99,11 +99,7 @@ bool StaticBatcher::Offer(MeshRenderer& renderer, Shown& shown) {
   Slot& s = _slots[index];
   s.LastSeen = _frame;
 
-  if (!s.Filter || s.FilterLife.expired() || s.Filter->IsDestroying()) {
-    s.Filter = renderer.GetGameObject().GetComponent<MeshFilter>();
-    s.FilterLife = s.Filter ? s.Filter->LifeOf() : std::weak_ptr<LifeToken>();
-  }
-  const MeshData* mesh = s.Filter ? s.Filter->GetMesh() : nullptr;
+  const MeshData* mesh = filter ? filter->GetMesh() : nullptr;
   const Material& material = renderer.DrawnMaterial();
   const Transform& transform = renderer.GetTransform();
   shown.Mesh = mesh;

@@ -69,7 +69,7 @@ class StaticBatcher {
   /// For each enabled mesh renderer of an active object met this frame, with the mesh filter
   /// on its object (or null). Fills `shown` and returns true when the renderer must be drawn
   /// by the caller; false when a chunk draws it (or it shows no mesh).
-  bool Offer(MeshRenderer& renderer, Shown& shown);
+  bool Offer(MeshRenderer& renderer, const MeshFilter* filter, Shown& shown);
   /// Ends the frame's walk: renderers not met are dropped, changed chunks rebuilt.
   void EndFrame();
 
@@ -102,8 +102,6 @@ class StaticBatcher {
     uint32_t Generation = 0;
     uint32_t LastSeen = 0;
     bool InUse = false;
-    const MeshFilter* Filter = nullptr;
-    std::weak_ptr<LifeToken> FilterLife;
     const MeshData* Mesh = nullptr;
     uint64_t MeshVersion = 0;
     const Material* SurfaceMaterial = nullptr;
