@@ -14,6 +14,8 @@
 #include "game/flow/LevelList.h"
 #include "game/flow/UiArt.h"
 #include "platform/AppRunner.h"
+#include "platform/Window.h"
+#include "render/Font.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -40,6 +42,12 @@ int main(int argc, char** argv) {
   if (options.Help) {
     std::fputs(AppOptionsHelp(program).c_str(), stdout);
     return 0;
+  }
+
+  // A picture taken off screen: the driver and the font load meanwhile.
+  if (!options.Screenshot.empty()) {
+    Window::PrepareOffscreen();
+    Font::Prefetch(Font::DefaultName);
   }
 
   // Everything content files name must be known before the first file is read.

@@ -4,6 +4,7 @@
 #include "engine/World.h"
 #include "engine/Haptics.h"
 #include "render/DriverLeakGuard.h"
+#include "render/Font.h"
 #include "platform/Letterbox.h"
 #include "platform/SdlHaptics.h"
 #include "platform/SdlInput.h"
@@ -72,6 +73,8 @@ int AppRunner::RunHeadless(World& world, const RunConfig& config, const StartFn&
 
 int AppRunner::RunScreenshot(World& world, const RunConfig& config, const StartFn& start) {
   ApplyQuality(config);
+  // The first frame's text needs the font: baked meanwhile, while the window opens.
+  Font::Prefetch(Font::DefaultName);
   auto window = Window::Open({.Width = config.Width, .Height = config.Height, .Offscreen = true});
   if (!window) return 1;
   Letterbox box(config.Width, config.Height);
@@ -81,6 +84,7 @@ int AppRunner::RunScreenshot(World& world, const RunConfig& config, const StartF
   Renderer& renderer = MakeRenderer(world);
   if (!renderer.Ready()) return 1;
   renderer.SetOutput(fbW, fbH, box.Area());
+  renderer.SetPresentToWindow(false);  // the picture is read back, never shown
   SetUpScreen(world, static_cast<int>(box.Area().Width), static_cast<int>(box.Area().Height), config.SafeArea);
   if (!start(world)) return 1;
 
@@ -100,6 +104,7 @@ int AppRunner::RunScreenshot(World& world, const RunConfig& config, const StartF
 
 int AppRunner::RunWindow(World& world, const RunConfig& config, const StartFn& start) {
   ApplyQuality(config);
+  Font::Prefetch(Font::DefaultName);
   auto window = Window::Open({.Width = config.Width, .Height = config.Height});
   if (!window) return 1;
   Log::Info("{0}", window->Description());

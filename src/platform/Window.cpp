@@ -4,17 +4,54 @@
 #include "render/DriverLeakGuard.h"
 #include "render/Gl.h"
 
+#include <EGL/egl.h>
+#include <EGL/eglext.h>
 #include <SDL2/SDL.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <future>
 #include <string>
+#include <system_error>
 
 namespace tb {
 
 namespace {
 void* GetProc(const char* name) { return SDL_GL_GetProcAddress(name); }
+
+std::future<void>& OffscreenPreparation() {
+  static std::future<void> preparation;
+  return preparation;
+}
+
+// Opens the display SDL's offscreen driver will open (the first EGL device), which loads the
+// driver and its code generator. The display is left initialised: SDL gets the same one back,
+// already set up, and terminates it when its video stops.
+void OpenOffscreenDisplay() {
+  const DriverLeakGuard guard;
+  const auto queryDevices = reinterpret_cast<PFNEGLQUERYDEVICESEXTPROC>(eglGetProcAddress("eglQueryDevicesEXT"));
+  const auto platformDisplay = reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(eglGetProcAddress("eglGetPlatformDisplayEXT"));
+  if (!queryDevices || !platformDisplay) return;
+  EGLDeviceEXT device = nullptr;
+  EGLint count = 0;
+  if (!queryDevices(1, &device, &count) || count < 1) return;
+  const EGLDisplay display = platformDisplay(EGL_PLATFORM_DEVICE_EXT, device, nullptr);
+  EGLint major = 0, minor = 0;
+  if (display != EGL_NO_DISPLAY) eglInitialize(display, &major, &minor);
+}
 }  // namespace
+
+void Window::PrepareOffscreen() {
+#ifndef __EMSCRIPTEN__
+  std::future<void>& preparation = OffscreenPreparation();
+  if (preparation.valid()) return;
+  try {
+    preparation = std::async(std::launch::async, OpenOffscreenDisplay);
+  } catch (const std::system_error&) {
+    // No thread: Open loads the driver itself, as it would have without this.
+  }
+#endif
+}
 
 void EnsureRuntimeDir() {
   const char* current = std::getenv("XDG_RUNTIME_DIR");
@@ -40,6 +77,8 @@ void EnsureRuntimeDir() {
 std::unique_ptr<Window> Window::Open(const WindowConfig& config) {
   EnsureRuntimeDir();
   const DriverLeakGuard guard;
+  // SDL starts EGL itself: the preparation must be over first.
+  if (OffscreenPreparation().valid()) OffscreenPreparation().get();
   if (config.Offscreen) {
     // Must be chosen before SDL starts its video.
     SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");

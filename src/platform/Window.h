@@ -21,6 +21,11 @@ class Window {
   /// Starts SDL's video, opens the window and makes its GL context current with GL loaded.
   /// Null and one error line saying what failed when it cannot.
   static std::unique_ptr<Window> Open(const WindowConfig& config);
+  /// Starts loading the offscreen driver (EGL and Mesa's software rasteriser, some tens of
+  /// milliseconds of library loading) on a worker thread, so that a later offscreen Open
+  /// finds it loaded. Call it as early as the program knows it will draw off screen; Open
+  /// waits for it. Does nothing where there are no threads.
+  static void PrepareOffscreen();
   ~Window();
   Window(const Window&) = delete;
   Window& operator=(const Window&) = delete;

@@ -2,9 +2,14 @@
 
 #include "engine/Log.h"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <array>
 #include <fstream>
+#include <future>
+#include <map>
+#include <system_error>
 #include <iterator>
 
 #pragma GCC diagnostic push
@@ -109,23 +114,67 @@ struct Font::Face {
 Font::Font(Key, std::string name) : Asset(std::move(name)) {}
 Font::~Font() = default;
 
-std::shared_ptr<Font> Font::Load(std::string name, const std::string& path) {
+std::shared_ptr<Font> Font::Read(std::string name, const std::string& path, std::string& error) {
   auto font = std::make_shared<Font>(Key{}, std::move(name));
   std::ifstream in(path, std::ios::binary);
   if (!in) {
-    Log::Error("Font {0}: cannot read {1}; its text will not be drawn", font->Name(), path);
+    error = fmt::format("Font {0}: cannot read {1}; its text will not be drawn", font->Name(), path);
     return font;
   }
   std::vector<unsigned char> data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  font->Bake(std::move(data), path);
+  error = font->Bake(std::move(data), path);
   return font;
+}
+
+std::shared_ptr<Font> Font::Load(std::string name, const std::string& path) {
+  std::string error;
+  std::shared_ptr<Font> font = Read(std::move(name), path, error);
+  if (!error.empty()) Log::Error("{0}", error);
+  return font;
+}
+
+namespace {
+// Fonts being read and baked on a worker thread, by name (main thread only).
+struct Baked {
+  std::shared_ptr<Font> Made;
+  std::string Error;
+};
+std::map<std::string, std::future<Baked>, std::less<>>& Pending() {
+  static std::map<std::string, std::future<Baked>, std::less<>> pending;
+  return pending;
+}
+}  // namespace
+
+void Font::Prefetch(std::string_view name) {
+#ifndef __EMSCRIPTEN__
+  const std::string key(name);
+  if (!ValidFontName(name) || Assets::Find<Font>(key) || Pending().count(key)) return;
+  const std::string path = std::string(SystemFolder) + "/" + key + ".ttf";
+  try {
+    // The worker touches nothing shared: it reads the file and fills a font of its own.
+    Pending().emplace(key, std::async(std::launch::async, [key, path] {
+                        Baked b;
+                        b.Made = Read(key, path, b.Error);
+                        return b;
+                      }));
+  } catch (const std::system_error&) {
+    // No thread to be had: the font is read when first asked for, as without a prefetch.
+  }
+#else
+  (void)name;
+#endif
 }
 
 Font* Font::Get(std::string_view name) {
   const std::string key(name);
   if (Font* f = Assets::Find<Font>(key)) return f;
   std::shared_ptr<Font> font;
-  if (!ValidFontName(name)) {
+  if (auto pending = Pending().find(key); pending != Pending().end()) {
+    Baked baked = pending->second.get();
+    Pending().erase(pending);
+    if (!baked.Error.empty()) Log::Error("{0}", baked.Error);
+    font = std::move(baked.Made);
+  } else if (!ValidFontName(name)) {
     Log::Error("Font {0}: not a font name (letters, digits, '-' and '_' only); its text will not be drawn", key);
     font = std::make_shared<Font>(Key{}, key);
   } else {
@@ -136,13 +185,12 @@ Font* Font::Get(std::string_view name) {
   return raw;
 }
 
-bool Font::Bake(std::vector<unsigned char> data, const std::string& path) {
+std::string Font::Bake(std::vector<unsigned char> data, const std::string& path) {
   auto face = std::make_unique<Face>();
   face->Data = std::move(data);
   const int offset = face->Data.empty() ? -1 : stbtt_GetFontOffsetForIndex(face->Data.data(), 0);
   if (offset < 0 || !stbtt_InitFont(&face->Info, face->Data.data(), offset)) {
-    Log::Error("Font {0}: {1} is not a TrueType font; its text will not be drawn", Name(), path);
-    return false;
+    return fmt::format("Font {0}: {1} is not a TrueType font; its text will not be drawn", Name(), path);
   }
   face->EmScale = stbtt_ScaleForMappingEmToPixels(&face->Info, 1.0f);
 
@@ -156,12 +204,18 @@ bool Font::Bake(std::vector<unsigned char> data, const std::string& path) {
 
   int side = 0;
   std::vector<unsigned char> coverage;
+  // The glyphs' boxes are packed first and drawn only into the first page size they all fit:
+  // drawing them into a page that turns out too small would be wasted start-up time.
+  std::vector<stbrp_rect> rects(cps.size());
   for (int trySide : {512, 1024, 2048}) {
     coverage.assign(static_cast<size_t>(trySide) * static_cast<size_t>(trySide), 0);
     stbtt_pack_context pc;
     if (!stbtt_PackBegin(&pc, coverage.data(), trySide, trySide, 0, kPadding, nullptr)) break;
     stbtt_PackSetOversampling(&pc, 1, 1);
-    const int ok = stbtt_PackFontRanges(&pc, face->Data.data(), 0, &range, 1);
+    const int count = stbtt_PackFontRangesGatherRects(&pc, &face->Info, &range, 1, rects.data());
+    stbtt_PackFontRangesPackRects(&pc, rects.data(), count);
+    const bool fits = std::all_of(rects.begin(), rects.begin() + count, [](const stbrp_rect& r) { return r.was_packed != 0; });
+    const int ok = fits && stbtt_PackFontRangesRenderIntoRects(&pc, &face->Info, &range, 1, rects.data());
     stbtt_PackEnd(&pc);
     if (ok) {
       side = trySide;
@@ -169,8 +223,7 @@ bool Font::Bake(std::vector<unsigned char> data, const std::string& path) {
     }
   }
   if (side == 0) {
-    Log::Error("Font {0}: the glyphs of {1} do not fit an atlas; its text will not be drawn", Name(), path);
-    return false;
+    return fmt::format("Font {0}: the glyphs of {1} do not fit an atlas; its text will not be drawn", Name(), path);
   }
 
   // Atlas rows go bottom first (TextureData's order); stb packs top first.
@@ -208,7 +261,7 @@ bool Font::Bake(std::vector<unsigned char> data, const std::string& path) {
   _lineGap = static_cast<float>(lineGap) * face->EmScale;
   _face = std::move(face);
   _atlas = std::move(atlas);
-  return true;
+  return {};
 }
 
 // ============================================================================================

@@ -58,6 +58,10 @@ class Font : public Asset {
   /// are plain file names: letters, digits, '-' and '_'). A font that failed to load stays
   /// registered empty, so its error is written once.
   static Font* Get(std::string_view name);
+  /// Starts reading and baking font `name` on a worker thread, so that the first text drawn
+  /// need not wait for it; Get takes the result (waiting for it if need be). Does nothing for
+  /// a font already registered or on its way, or where there are no threads.
+  static void Prefetch(std::string_view name);
 
   /// True when the font was read and baked.
   bool Loaded() const { return _atlas != nullptr; }
@@ -96,7 +100,10 @@ class Font : public Asset {
   };
   struct Face;
 
-  bool Bake(std::vector<unsigned char> data, const std::string& path);
+  /// Reads and bakes without writing to the log (any thread): a failure is in `error`.
+  static std::shared_ptr<Font> Read(std::string name, const std::string& path, std::string& error);
+  /// Empty on success, else the error line.
+  std::string Bake(std::vector<unsigned char> data, const std::string& path);
   const Glyph* Find(char32_t codepoint) const;
   float Kerning(char32_t a, char32_t b) const;
 

@@ -1,5 +1,6 @@
 #include "render/GpuCache.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace tb {
@@ -10,6 +11,30 @@ constexpr int kFloatsPerVertex = 12;  // position 3, normal 3, uv 2, colour 4
 bool Expired(const std::weak_ptr<LifeToken>& life) { return life.expired(); }
 
 const void* ByteOffset(size_t bytes) { return reinterpret_cast<const void*>(bytes); }
+
+// The next smaller mip level of an RGBA8 image: each texel the rounded mean of the (up to)
+// 2x2 texels it covers. Made here rather than by glGenerateMipmap because a software driver
+// builds a drawing pipeline for that on first use, which costs more than the whole chain.
+std::vector<uint8_t> HalveRgba(const std::vector<uint8_t>& src, int width, int height, int& outWidth, int& outHeight) {
+  outWidth = std::max(1, width / 2);
+  outHeight = std::max(1, height / 2);
+  std::vector<uint8_t> dst(static_cast<size_t>(outWidth) * static_cast<size_t>(outHeight) * 4);
+  const auto at = [&](int x, int y, int c) {
+    return static_cast<unsigned>(src[(static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)) * 4 +
+                                     static_cast<size_t>(c)]);
+  };
+  for (int y = 0; y < outHeight; ++y) {
+    const int y0 = std::min(2 * y, height - 1), y1 = std::min(2 * y + 1, height - 1);
+    for (int x = 0; x < outWidth; ++x) {
+      const int x0 = std::min(2 * x, width - 1), x1 = std::min(2 * x + 1, width - 1);
+      uint8_t* out = &dst[(static_cast<size_t>(y) * static_cast<size_t>(outWidth) + static_cast<size_t>(x)) * 4];
+      for (int c = 0; c < 4; ++c) {
+        out[c] = static_cast<uint8_t>((at(x0, y0, c) + at(x1, y0, c) + at(x0, y1, c) + at(x1, y1, c) + 2) / 4);
+      }
+    }
+  }
+  return dst;
+}
 }  // namespace
 
 GpuCache::~GpuCache() {
@@ -102,7 +127,17 @@ GLuint GpuCache::Texture(const TextureData& texture) {
     gl::TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, texture.Width(), texture.Height(), 0, GL_RGBA, GL_UNSIGNED_BYTE,
                    texture.Bytes().data());
     const bool linear = texture.Filter == TextureFilter::Linear;
-    if (linear) gl::GenerateMipmap(GL_TEXTURE_2D);
+    if (linear) {
+      std::vector<uint8_t> level = texture.Bytes();
+      int w = texture.Width(), h = texture.Height();
+      for (GLint mip = 1; w > 1 || h > 1; ++mip) {
+        int halfW = 0, halfH = 0;
+        level = HalveRgba(level, w, h, halfW, halfH);
+        w = halfW;
+        h = halfH;
+        gl::TexImage2D(GL_TEXTURE_2D, mip, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, level.data());
+      }
+    }
     gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, linear ? GL_LINEAR_MIPMAP_LINEAR : GL_NEAREST);
     gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, linear ? GL_LINEAR : GL_NEAREST);
     const GLint wrap = texture.Wrap == TextureWrap::Repeat ? GL_REPEAT : GL_CLAMP_TO_EDGE;

@@ -21,8 +21,10 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <ctime>
 #include <map>
 #include <tuple>
+#include <typeinfo>
 
 namespace tb {
 
@@ -71,6 +73,16 @@ float MaxScale(const Mat4& m) {
 }
 
 Vec3 Rgb(const Color& c) { return {c.r, c.g, c.b}; }
+
+// This thread's processor time: what drawing costs the game's thread, without the time spent
+// waiting for the picture.
+double ThreadCpuMilliseconds() {
+#ifdef CLOCK_THREAD_CPUTIME_ID
+  timespec t{};
+  if (clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t) == 0) return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) * 1e-6;
+#endif
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
 }  // namespace
 
 // ============================================================================================
@@ -217,12 +229,9 @@ void Renderer::EnsureShadowMap(int size) {
 // Gathering what to draw
 // ============================================================================================
 
-void Renderer::AddItem(const MeshData& mesh, const Material& material, Vec4 color, const Mat4& model, bool castShadows,
-                       bool receiveShadows, const Vec3& cameraPos, uint32_t order) {
-  const GpuMesh* gpu = _cache.Mesh(mesh);
-  if (!gpu) return;
-  DrawItem item;
-  BatchKey& k = item.Key;
+Renderer::BatchKey Renderer::KeyFor(const GpuMesh* gpu, const Material& material, bool castShadows, bool receiveShadows,
+                                    bool mirrored) {
+  BatchKey k;
   k.Mesh = gpu;
   k.Texture = material.MainTexture.Get();
   k.TexST = Vec4(material.TextureScale, material.TextureOffset);
@@ -233,7 +242,17 @@ void Renderer::AddItem(const MeshData& mesh, const Material& material, Vec4 colo
   k.Fog = material.Fog;
   k.ReceiveShadows = receiveShadows && material.Lit;
   k.CastShadows = castShadows && material.Blend == BlendMode::Opaque;
-  k.Mirrored = glm::determinant(glm::mat3(model)) < 0.0f;
+  k.Mirrored = mirrored;
+  return k;
+}
+
+void Renderer::AddItem(const MeshData& mesh, const Material& material, Vec4 color, const Mat4& model, bool castShadows,
+                       bool receiveShadows, const Vec3& cameraPos, uint32_t order) {
+  const GpuMesh* gpu = _cache.Mesh(mesh);
+  if (!gpu) return;
+  DrawItem item;
+  item.Key = KeyFor(gpu, material, castShadows, receiveShadows, glm::determinant(glm::mat3(model)) < 0.0f);
+  const BatchKey& k = item.Key;
   item.Data = {model, color};
   item.Order = order;
   // Items compare by a small number from here on; the full key is compared once per item.
@@ -247,6 +266,39 @@ void Renderer::AddItem(const MeshData& mesh, const Material& material, Vec4 colo
   (material.Blend == BlendMode::Opaque ? _opaque : _transparent).push_back(item);
 }
 
+uint8_t Renderer::KindsOf(const Component& component) {
+  const std::type_info* type = &typeid(component);
+  for (const TypeKinds& known : _kinds) {
+    if (known.Type == type) return known.Kinds;
+  }
+  // A type met for the first time: what it is, asked once.
+  const Component* c = &component;
+  uint8_t kinds = 0;
+  if (dynamic_cast<const OverlaySource*>(c)) kinds |= kOverlayKind;
+  if (dynamic_cast<const MeshRenderer*>(c)) {
+    kinds |= kMeshKind;
+  } else if (dynamic_cast<const LineRenderer*>(c)) {
+    kinds |= kLineKind;
+  } else if (dynamic_cast<const ParticleSystem*>(c)) {
+    kinds |= kParticleKind;
+  }
+  if (dynamic_cast<const MeshFilter*>(c)) kinds |= kFilterKind;
+  if (dynamic_cast<const Light*>(c)) kinds |= kLightKind;
+  if (dynamic_cast<const RenderSettings*>(c)) kinds |= kSettingsKind;
+  _kinds.push_back({type, kinds});
+  return kinds;
+}
+
+const MeshFilter* Renderer::FirstMeshFilter(const GameObject& object) {
+  // As GameObject::GetComponent<MeshFilter>, through the types already sorted: the walk has
+  // just read these components, so this costs no trip to memory.
+  for (const auto& owned : object.Components()) {
+    const Component* c = owned.get();
+    if (!c->IsDestroying() && (KindsOf(*c) & kFilterKind)) return static_cast<const MeshFilter*>(c);
+  }
+  return nullptr;
+}
+
 void Renderer::Collect(const Camera* camera) {
   _opaque.clear();
   _transparent.clear();
@@ -257,26 +309,43 @@ void Renderer::Collect(const Camera* camera) {
   const Vec3 cameraPos = camera ? camera->GetTransform().Position() : Vec3(0.0f);
   const Quat cameraRot = camera ? camera->GetTransform().Rotation() : IdentityQuat();
   uint32_t order = 0;
+  _light = nullptr;
+  _settings = nullptr;
+  if (camera) _batcher.BeginFrame();
   _world.WalkActive([&](GameObject& o) {
+    bool settingsSeen = false;
     for (const auto& owned : o.Components()) {
       Component* c = owned.get();
-      if (c->IsDestroying() || !c->Enabled()) continue;
-      if (auto* source = dynamic_cast<OverlaySource*>(c)) {
-        source->EmitQuads(_batches);
+      if (c->IsDestroying()) continue;
+      const uint8_t kinds = KindsOf(*c);
+      if (kinds == 0) continue;
+      // As Light::Main and RenderSettings::Current choose, found on this walk instead of two
+      // more: the first enabled light, the first object's settings if they are enabled.
+      if ((kinds & kSettingsKind) && !settingsSeen) {
+        settingsSeen = true;
+        if (!_settings && c->Enabled()) _settings = dynamic_cast<RenderSettings*>(c);
+      }
+      if (!c->Enabled()) continue;
+      if ((kinds & kLightKind) && !_light) _light = dynamic_cast<Light*>(c);
+      if (kinds & kOverlayKind) {
+        dynamic_cast<OverlaySource*>(c)->EmitQuads(_batches);
         _batchSource.resize(_batches.size(), sources++);
       }
       if (!camera) continue;
-      if (auto* mr = dynamic_cast<MeshRenderer*>(c)) {
-        const MeshFilter* filter = o.GetComponent<MeshFilter>();
-        const MeshData* mesh = filter ? filter->GetMesh() : nullptr;
-        if (!mesh) continue;
-        AddItem(*mesh, mr->DrawnMaterial(), mr->DrawnColor().ToVec4(), o.GetTransform().LocalToWorldMatrix(), mr->CastShadows,
-                mr->ReceiveShadows, cameraPos, order++);
-      } else if (auto* line = dynamic_cast<LineRenderer*>(c)) {
+      if (kinds & kMeshKind) {
+        auto* mr = static_cast<MeshRenderer*>(c);
+        // Still renderers are drawn by their combined chunk; the batcher says which are not.
+        StaticBatcher::Shown shown;
+        if (!_batcher.Offer(*mr, FirstMeshFilter(o), shown)) continue;
+        AddItem(*shown.Mesh, *shown.SurfaceMaterial, shown.Color, shown.Model, shown.CastShadows, shown.ReceiveShadows, cameraPos,
+                order++);
+      } else if (kinds & kLineKind) {
+        auto* line = static_cast<LineRenderer*>(c);
         const MeshData& ribbon = line->BuildRibbon(cameraPos);
         AddItem(ribbon, line->DrawnMaterial(), line->DrawnColor().ToVec4(), Mat4(1.0f), line->CastShadows, line->ReceiveShadows,
                 cameraPos, order++);
-      } else if (auto* ps = dynamic_cast<ParticleSystem*>(c)) {
+      } else if (kinds & kParticleKind) {
+        auto* ps = static_cast<ParticleSystem*>(c);
         const bool meshes = ps->RenderMode == ParticleRenderMode::Mesh;
         const MeshData& mesh = meshes ? (ps->Mesh ? *ps->Mesh.Get() : ParticleCube()) : ParticleQuad();
         const Material& material = ps->DrawnMaterial();
@@ -300,6 +369,7 @@ void Renderer::Collect(const Camera* camera) {
     }
     return true;
   });
+  if (camera) _batcher.EndFrame();
 }
 
 // ============================================================================================
@@ -375,6 +445,17 @@ void Renderer::DrawShadows(const Mat4& lightViewProj) {
     ++_stats.DrawCalls;
     ++_stats.ShadowDrawCalls;
     i = j;
+  }
+  const Instance identity{Mat4(1.0f), Vec4(1.0f)};
+  for (const StaticBatcher::Chunk& chunk : _batcher.Chunks()) {
+    if (chunk.Members.empty() || !chunk.CastShadows) continue;
+    if (!SphereVisible(planes, chunk.WorldBounds.Center, glm::length(chunk.WorldBounds.Extents))) continue;
+    const GpuMesh* mesh = _cache.Mesh(*chunk.Mesh);
+    if (!mesh) continue;
+    UploadInstances(*mesh, &identity, 1);
+    gl::DrawElementsInstanced(GL_TRIANGLES, mesh->IndexCount, GL_UNSIGNED_INT, nullptr, 1);
+    ++_stats.DrawCalls;
+    ++_stats.ShadowDrawCalls;
   }
   gl::BindVertexArray(0);
   gl::Disable(GL_POLYGON_OFFSET_FILL);
@@ -467,6 +548,23 @@ void Renderer::DrawItems(std::vector<DrawItem>& items, bool transparent) {
   }
 }
 
+void Renderer::DrawChunks() {
+  const Instance identity{Mat4(1.0f), Vec4(1.0f)};
+  for (const StaticBatcher::Chunk& chunk : _batcher.Chunks()) {
+    if (chunk.Members.empty()) continue;
+    const int members = static_cast<int>(chunk.Members.size());
+    if (!SphereVisible(_frustum, chunk.WorldBounds.Center, glm::length(chunk.WorldBounds.Extents))) {
+      _stats.Culled += members;
+      continue;
+    }
+    const GpuMesh* mesh = _cache.Mesh(*chunk.Mesh);
+    if (!mesh) continue;
+    // The members' colours and poses are in the chunk's vertices; the material gives the rest.
+    DrawBatch(KeyFor(mesh, *chunk.SurfaceMaterial, chunk.CastShadows, chunk.ReceiveShadows, false), &identity, 1);
+    _stats.Instances += members - 1;
+  }
+}
+
 void Renderer::DrawOverlays(QuadSpace space, const Mat4& matrix, Vec3 eye) {
   struct Entry {
     const QuadBatch* Batch;
@@ -548,6 +646,7 @@ void Renderer::OnDraw() {
   _force = false;
   if (!_ready || !gl::Loaded()) return;
   _stats = {};
+  const double cpuStart = ThreadCpuMilliseconds();
 
   const QualityLevel& quality = QualitySettings::Current();
   const int gameW = std::max(1, static_cast<int>(_gameArea.Width)), gameH = std::max(1, static_cast<int>(_gameArea.Height));
@@ -575,8 +674,8 @@ void Renderer::OnDraw() {
   gl::DepthMask(GL_TRUE);
   gl::Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
   if (camera) {
-    const Light* light = Light::Main();
-    const RenderSettings* settings = RenderSettings::Current();
+    const Light* light = _light;
+    const RenderSettings* settings = _settings;
     const RenderSettings defaults;
     const RenderSettings& env = settings ? *settings : defaults;
     _shadowsOn = quality.Shadows && light && light->Shadows != LightShadows::None && light->ShadowStrength > 0.0f;
@@ -619,6 +718,7 @@ void Renderer::OnDraw() {
     gl::Disable(GL_BLEND);
     gl::DepthMask(GL_TRUE);
     DrawItems(_opaque, false);
+    DrawChunks();
     gl::Enable(GL_BLEND);
     gl::DepthMask(GL_FALSE);
     DrawItems(_transparent, true);
@@ -655,20 +755,23 @@ void Renderer::OnDraw() {
   gl::Disable(GL_BLEND);
 
   // --- Into the window: black bars round the game's area --------------------------------------
-  gl::BindFramebuffer(GL_FRAMEBUFFER, 0);
-  gl::Viewport(0, 0, _fbWidth, _fbHeight);
-  gl::ClearColor(0, 0, 0, 1);
-  gl::Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-  gl::BindFramebuffer(GL_READ_FRAMEBUFFER, _target.PresentFbo);
-  gl::BindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-  const GLint x = static_cast<GLint>(_gameArea.X), y = static_cast<GLint>(_gameArea.Y);
-  gl::BlitFramebuffer(0, 0, gameW, gameH, x, y, x + gameW, y + gameH, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+  if (_presentToWindow) {
+    gl::BindFramebuffer(GL_FRAMEBUFFER, 0);
+    gl::Viewport(0, 0, _fbWidth, _fbHeight);
+    gl::ClearColor(0, 0, 0, 1);
+    gl::Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    gl::BindFramebuffer(GL_READ_FRAMEBUFFER, _target.PresentFbo);
+    gl::BindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    const GLint x = static_cast<GLint>(_gameArea.X), y = static_cast<GLint>(_gameArea.Y);
+    gl::BlitFramebuffer(0, 0, gameW, gameH, x, y, x + gameW, y + gameH, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+  }
   gl::BindFramebuffer(GL_FRAMEBUFFER, 0);
   gl::BindVertexArray(0);
   gl::UseProgram(0);
 
   if (_frameCounter % 120 == 0) _cache.Collect();
   _drew = true;
+  _stats.CpuMilliseconds = ThreadCpuMilliseconds() - cpuStart;
 }
 
 std::vector<std::string> Renderer::VariantNames() {

@@ -15,28 +15,36 @@
 #include "render/GlProgram.h"
 #include "render/GpuCache.h"
 #include "render/QuadBatch.h"
+#include "render/StaticBatcher.h"
 
 #include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
+#include <typeinfo>
 #include <vector>
 
 namespace tb {
 
 class World;
 class Camera;
+class Component;
+class GameObject;
+class Light;
 class Material;
+class MeshFilter;
+class RenderSettings;
 
 /// What the last drawn frame cost.
 struct RenderStats {
   int DrawCalls = 0;        ///< every draw call, shadow pass included
   int ShadowDrawCalls = 0;
-  int Instances = 0;        ///< objects, particles and lines drawn in the main pass
+  int Instances = 0;        ///< objects, particles and lines drawn in the main pass (combined ones included)
   int Culled = 0;           ///< renderers outside the view
   int64_t Triangles = 0;
   int OverlayQuads = 0;
   double GatherMilliseconds = 0.0;  ///< CPU time spent finding and sorting what to draw
+  double CpuMilliseconds = 0.0;     ///< processor time of the drawing thread for the frame (not the waits)
 };
 
 class Renderer : public WorldService {
@@ -58,6 +66,9 @@ class Renderer : public WorldService {
   bool DrewThisFrame() const { return _drew; }
   /// Draws the next frame even if the rendering interval would skip it (screenshots).
   void ForceNextFrame() { _force = true; }
+  /// False when frames are only read back (screenshots): the game's area is then not copied
+  /// into the window, which nobody sees. True by default.
+  void SetPresentToWindow(bool present) { _presentToWindow = present; }
   const RenderStats& Stats() const { return _stats; }
   /// Names of the pipeline states the renderer draws with ("Surface/Opaque", "Shadow" ...).
   static std::vector<std::string> VariantNames();
@@ -100,6 +111,10 @@ class Renderer : public WorldService {
   };
 
   void Collect(const Camera* camera);
+  /// What the renderer does with components of `component`'s type (kind bits below).
+  uint8_t KindsOf(const Component& component);
+  /// The object's first mesh filter not being destroyed, or null.
+  const MeshFilter* FirstMeshFilter(const GameObject& object);
   void AddItem(const MeshData& mesh, const Material& material, Vec4 color, const Mat4& model, bool castShadows,
                bool receiveShadows, const Vec3& cameraPos, uint32_t order);
   void EnsureTarget(int width, int height, int samples);
@@ -107,6 +122,9 @@ class Renderer : public WorldService {
   Mat4 FitShadow(const Camera& camera, Vec3 lightDir, float distance, int size) const;
   void DrawShadows(const Mat4& lightViewProj);
   void DrawItems(std::vector<DrawItem>& items, bool transparent);
+  /// The combined chunks of still renderers (opaque, after the opaque items).
+  void DrawChunks();
+  static BatchKey KeyFor(const GpuMesh* gpu, const Material& material, bool castShadows, bool receiveShadows, bool mirrored);
   void DrawBatch(const BatchKey& key, const Instance* instances, size_t count);
   /// Screen batches by sort order; world batches far to near by their source's centre (a
   /// source's own batches, outline then letters, keep their order).
@@ -118,11 +136,13 @@ class Renderer : public WorldService {
   bool _ready = false;
   bool _drew = false;
   bool _force = false;
+  bool _presentToWindow = true;
   int _fbWidth = 540, _fbHeight = 1170;
   Rect _gameArea{0, 0, 540, 1170};
 
   GlProgram _surface, _shadow, _overlay;
   GpuCache _cache;
+  StaticBatcher _batcher;
   Target _target;
   GLuint _shadowFbo = 0, _shadowMap = 0;
   int _shadowSize = 0;
@@ -130,6 +150,18 @@ class Renderer : public WorldService {
   size_t _instanceCapacity = 0;
   GLuint _overlayVao = 0, _overlayVertices = 0, _overlayIndices = 0;
   size_t _overlayIndexCapacity = 0;
+
+  // Component types by what the renderer does with them: found once per type, so that the
+  // walk over every object costs no casts for the many that draw nothing.
+  static constexpr uint8_t kOverlayKind = 1, kMeshKind = 2, kLineKind = 4, kParticleKind = 8, kLightKind = 16,
+                           kSettingsKind = 32, kFilterKind = 64;
+  struct TypeKinds {
+    const std::type_info* Type;
+    uint8_t Kinds;
+  };
+  std::vector<TypeKinds> _kinds;
+  const Light* _light = nullptr;             // this frame's, found on the walk
+  const RenderSettings* _settings = nullptr;
 
   std::vector<DrawItem> _opaque, _transparent;
   std::map<BatchKey, uint32_t> _keyIds;  // this frame's distinct keys
