@@ -345,3 +345,16 @@ BENCHMARK(RawBulletOverlapSphere)->Unit(benchmark::kMicrosecond);
 BENCHMARK(EngineOverlapSphere)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
+#include "physics/internal/PhysicsScene.h"
+namespace {
+void TmpEngineWorldPlainRay(benchmark::State& state) {
+  EngineScene scene(kQueryBoxes, false);
+  const btVector3 from(kFrom.x, kFrom.y, kFrom.z), to(kTo.x, kTo.y, kTo.z);
+  for (auto _ : state) {
+    btCollisionWorld::ClosestRayResultCallback ray(from, to);
+    scene.physics->Scene().Dynamics().rayTest(from, to, ray);
+    benchmark::DoNotOptimize(ray.m_collisionObject);
+  }
+}
+BENCHMARK(TmpEngineWorldPlainRay)->Unit(benchmark::kMicrosecond);
+}

@@ -99,6 +99,7 @@ ObjectEntry& PhysicsScene::EntryFor(GameObject& object) {
   e->Layer = object.Layer();
   e->Active = object.ActiveInHierarchy() && !object.IsDestroying();
   e->Listens = HasListener(object);
+  _listeningEntries += e->Listens ? 1 : 0;
   object.SetObserver(e.get());
   ObjectEntry& ref = *e;
   _entryOf[&object] = e.get();
@@ -108,7 +109,11 @@ ObjectEntry& PhysicsScene::EntryFor(GameObject& object) {
 
 void PhysicsScene::ReleaseEntry(ObjectEntry& e) {
   if (e.Body || !e.Colliders.empty()) return;
-  if (e.Listed) EraseValue(_changed, &e);
+  if (e.Listed) {
+    assert(e.ListedAt < _changed.size() && _changed[e.ListedAt] == &e);
+    _changed[e.ListedAt] = nullptr;  // a gap: thousands may go at once
+  }
+  _listeningEntries -= e.Listens ? 1 : 0;
   e.Object->SetObserver(nullptr);
   _entryOf.erase(e.Object);
   const size_t index = e.Index;
@@ -153,6 +158,7 @@ void PhysicsScene::Unregister(Collider& collider) {
   c->Component = nullptr;
   EraseValue(_dirtyColliders, c);
   ObjectEntry& entry = *c->Entry;
+  c->Entry = nullptr;
   EraseValue(entry.Colliders, c);
   ReleaseEntry(entry);
   // Swap out of the list; the slot itself lives until the next step has dropped its pairs.
@@ -214,6 +220,7 @@ void PhysicsScene::Unregister(Rigidbody& body) {
   b->Active = false;
   b->Component = nullptr;
   ObjectEntry& entry = *b->Entry;
+  b->Entry = nullptr;
   entry.Body = nullptr;
   ReleaseEntry(entry);
   // Its contacts end without a word; its colliders stay on as static ones or join a body above.

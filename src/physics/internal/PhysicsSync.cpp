@@ -173,6 +173,7 @@ void PhysicsScene::EntryChanged(ObjectEntry& e, bool state) {
   if (state) e.StateChanged = true;
   if (e.Listed) return;
   e.Listed = true;
+  e.ListedAt = _changed.size();
   _changed.push_back(&e);
 }
 
@@ -187,6 +188,7 @@ void PhysicsScene::TakeUpChanges() {
   if (_changed.empty()) return;
   std::vector<ObjectEntry*>& changed = _changing;
   changed.swap(_changed);
+  changed.erase(std::remove(changed.begin(), changed.end(), nullptr), changed.end());
   // In the entries' order, as a walk over them all would meet them: the order things are
   // rebuilt and moved in is the order Bullet meets them.
   if (changed.size() > 1) {
@@ -211,7 +213,9 @@ void PhysicsScene::ForgetSeenChanges() {
   // it stays.
   size_t kept = 0;
   for (ObjectEntry* e : _changed) {
+    if (!e) continue;
     if (e->StateChanged || e->Xf->ChangeVersion() != e->SeenVersion) {
+      e->ListedAt = kept;
       _changed[kept++] = e;
     } else {
       e->Listed = false;
@@ -224,7 +228,9 @@ void PhysicsScene::TakeUpState(ObjectEntry& e) {
   const GameObject& o = *e.Object;
   const bool active = o.ActiveInHierarchy() && !o.IsDestroying();
   const int layer = o.Layer();
-  e.Listens = HasListener(o);
+  const bool listens = HasListener(o);
+  _listeningEntries += (listens ? 1 : 0) - (e.Listens ? 1 : 0);
+  e.Listens = listens;
   if (active != e.Active || layer != e.Layer) {
     e.Active = active;
     e.Layer = layer;

@@ -45,6 +45,7 @@ struct ObjectEntry final : ObjectObserver {
   bool Active = false;      ///< active in the hierarchy and not being destroyed, as last seen
   bool Listens = false;     ///< a component on it hears trigger or contact events
   bool Listed = false;      ///< in the scene's list of changed entries
+  size_t ListedAt = 0;      ///< its place there
   bool StateChanged = false;  ///< activity, layer, components or enabled flags, not yet taken up
   BodySlot* Body = nullptr;
   std::vector<ColliderSlot*> Colliders;  ///< in registration order
