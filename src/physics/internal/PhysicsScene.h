@@ -219,6 +219,7 @@ class PhysicsScene {
   std::vector<BodySlot*> _dynamicBodies;  // simulated bodies in the world, parents first
   bool _dynamicOrderDirty = false;
 
+  int _takenUp = 0;           // entries the last sync took up
   int _listeningEntries = 0;  // entries with a trigger or contact listener on their object
   std::unordered_map<uint64_t, PairState> _pairs;
   std::vector<Event> _events;

@@ -7,6 +7,7 @@
 #include "physics/internal/SceneHelpers.h"
 
 #include <algorithm>
+#include <unordered_set>
 
 namespace tb::detail {
 
@@ -98,6 +99,13 @@ PhysicsWorld::Stats PhysicsScene::GetStats() const {
   for (const auto& [key, pair] : _pairs) {
     if (pair.Entered) ++s.TouchingPairs;
   }
+  s.ObjectsTakenUp = _takenUp;
+  std::unordered_set<const btCollisionShape*> shapes;
+  for (const auto& c : _colliders) {
+    if (c->Role != ColliderRole::None && c->Shape.Shape) shapes.insert(c->Shape.Shape.get());
+  }
+  s.Shapes = static_cast<int>(shapes.size());
+  s.TriangleTreesBuilt = _shapes.TreesBuilt();
   return s;
 }
 

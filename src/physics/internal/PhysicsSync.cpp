@@ -185,10 +185,12 @@ bool PhysicsScene::HasListener(const GameObject& object) {
 }
 
 void PhysicsScene::TakeUpChanges() {
+  _takenUp = 0;
   if (_changed.empty()) return;
   std::vector<ObjectEntry*>& changed = _changing;
   changed.swap(_changed);
   changed.erase(std::remove(changed.begin(), changed.end(), nullptr), changed.end());
+  _takenUp = static_cast<int>(changed.size());
   // In the entries' order, as a walk over them all would meet them: the order things are
   // rebuilt and moved in is the order Bullet meets them.
   if (changed.size() > 1) {
