@@ -253,6 +253,7 @@ void PhysicsScene::BuildBody(BodySlot& b) {
   const Rigidbody& rb = *b.Component;
   const bool kinematic = rb.IsKinematic();
   b.Kinematic = kinematic;
+  b.MaxSpin = rb.MaxAngularVelocity();
 
   // Sort the attached colliders: solids make the body's shape; triggers, and triangle meshes
   // that cannot be part of it, follow it as satellites.

@@ -204,6 +204,7 @@ class PhysicsScene {
   std::unordered_map<const GameObject*, ObjectEntry*> _entryOf;
   std::vector<ObjectEntry*> _changed;   // entries told of a change since the last sync
   std::vector<ObjectEntry*> _changing;  // the list being taken up
+  ObjectEntry* _writing = nullptr;      // the entry whose pose the write-back is setting
   std::vector<std::unique_ptr<ColliderSlot>> _deadColliders;
   std::vector<std::unique_ptr<BodySlot>> _deadBodies;
   std::vector<std::unique_ptr<JointSlot>> _deadJoints;

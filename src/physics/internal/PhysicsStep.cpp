@@ -29,10 +29,11 @@ void PhysicsScene::WriteBack() {
     const bool awake = body.isActive();
     if (!awake && !b->WasAwake) continue;
     b->WasAwake = awake;
-    const float maxSpin = b->Component->MaxAngularVelocity();
+    const float maxSpin = b->MaxSpin;
     const btVector3 spin = body.getAngularVelocity();
     if (maxSpin > 0.0f && spin.length2() > maxSpin * maxSpin) body.setAngularVelocity(spin * (maxSpin / spin.length()));
     const btTransform pivot = body.getWorldTransform() * b->ComOffset.inverse();
+    _writing = b->Entry;
     b->Xf->SetPositionAndRotation(ToVec(pivot.getOrigin()), ToQuat(pivot.getRotation()));
     for (ColliderSlot* c : b->Satellites) {
       c->Own->setWorldTransform(pivot * c->LocalPose);
@@ -51,14 +52,16 @@ void PhysicsScene::WriteBack() {
     b->WriteMove = false;
     if (!b->InWorld) continue;
     const btTransform pivot = b->Body->getWorldTransform() * b->ComOffset.inverse();
+    _writing = b->Entry;
     b->Xf->SetPositionAndRotation(ToVec(pivot.getOrigin()), ToQuat(pivot.getRotation()));
     written.push_back(b);
   }
+  _writing = nullptr;
   _writeMoves.clear();
   // Versions are read once every pose is written (a parent's write changes its children's).
   for (BodySlot* b : written) b->Entry->SeenVersion = SeeVersion(*b->Xf);
-  // The writes told the entries they moved: only what moved with them (their children) is
-  // left to take up.
+  // What moved with them (their children) is left to take up; their own entries were not
+  // listed for their writes, or leave the list now.
   ForgetSeenChanges();
 }
 

@@ -170,6 +170,7 @@ void ObjectEntry::OnTransformChanged(Transform& /*transform*/) { Scene->EntryCha
 void ObjectEntry::OnObjectChanged(GameObject& /*object*/) { Scene->EntryChanged(*this, true); }
 
 void PhysicsScene::EntryChanged(ObjectEntry& e, bool state) {
+  if (!state && &e == _writing) return;  // the step's own write of a body's pose
   if (state) e.StateChanged = true;
   if (e.Listed) return;
   e.Listed = true;

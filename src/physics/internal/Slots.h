@@ -129,6 +129,7 @@ struct BodySlot {
   bool EverBuilt = false;
   bool Kinematic = false;
   bool WasAwake = false;
+  float MaxSpin = 0.0f;  ///< the component's MaxAngularVelocity, read without visiting it
   int Depth = 0;
   std::vector<ColliderSlot*> Colliders;   ///< every collider attached to it
   std::vector<ColliderSlot*> Children;    ///< by compound child index (Direct: the one)
