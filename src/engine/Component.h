@@ -113,6 +113,12 @@ class Component {
 };
 
 namespace detail {
+template <typename F>
+struct MemberOfComponent : std::false_type {};
+template <typename R, typename... Args>
+struct MemberOfComponent<R (Component::*)(Args...)> : std::true_type {};
+}  // namespace detail
+
 // Whether a class between Component and T declares the callback `name`: the address of the
 // member found by name lookup then belongs to that class, not to Component. Where the look
 // cannot tell (an overloaded or hidden name) the callback counts as overridden. Expanded in
@@ -126,12 +132,6 @@ namespace detail {
       return (bit);                                                                               \
     }                                                                                             \
   }(static_cast<T*>(nullptr)))
-
-template <typename F>
-struct MemberOfComponent : std::false_type {};
-template <typename R, typename... Args>
-struct MemberOfComponent<R (Component::*)(Args...)> : std::true_type {};
-}  // namespace detail
 
 /// Put in the public section of every concrete component: its type name, its copy, and the
 /// callbacks it overrides (a subclass without its own TB_COMPONENT is taken to override all).
