@@ -1,3 +1,6 @@
+// The physics scene's life and settings, and the registration of colliders, bodies and joints
+// (each with its object's entry, the object's observer).
+
 #include "physics/internal/PhysicsScene.h"
 
 #include "engine/GameObject.h"
