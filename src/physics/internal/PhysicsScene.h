@@ -64,7 +64,7 @@ class PhysicsScene {
 
   // --- Stepping ------------------------------------------------------------------------------
   void Step(float dt);
-  /// Builds what was registered or changed since the last step, without polling transforms.
+  /// Builds what was registered or changed since the last step, without taking up moves.
   void FlushPending();
   /// Takes up every change now (transform moves included).
   void SyncAll();
