@@ -1,4 +1,6 @@
-// Cost of the frame loop itself: a frame of 1,000 components whose callbacks do nothing.
+// Cost of the frame loop itself: a frame of 1,000 components whose callbacks do nothing, and
+// a frame of 8,000 objects whose components have no frame callbacks (a still creature's
+// voxels) beside an empty frame: those cost nothing per frame.
 #include "engine/World.h"
 
 #include <benchmark/benchmark.h>
@@ -25,6 +27,28 @@ void BM_FrameOf1000Components(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * 1000);
 }
 BENCHMARK(BM_FrameOf1000Components);
+
+/// Data only, as a voxel's marker is: no frame callback.
+class Marker : public Component {
+ public:
+  TB_COMPONENT(Marker)
+  int Id = 0;
+};
+
+void BM_EmptyFrame(benchmark::State& state) {
+  World world;
+  world.Frame(0.02f);
+  for (auto _ : state) world.Frame(0.02f);
+}
+BENCHMARK(BM_EmptyFrame);
+
+void BM_FrameOf8000ObjectsWithoutCallbacks(benchmark::State& state) {
+  World world;
+  for (int i = 0; i < 8000; ++i) world.CreateObject("voxel").AddComponent<Marker>().Id = i;
+  world.Frame(0.02f);
+  for (auto _ : state) world.Frame(0.02f);
+}
+BENCHMARK(BM_FrameOf8000ObjectsWithoutCallbacks);
 
 void BM_WorldPoseOfNestedTransform(benchmark::State& state) {
   World world;

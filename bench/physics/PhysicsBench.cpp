@@ -8,6 +8,7 @@
 //                             events)
 //   EngineFrame/N/dynamic     one whole frame of the World (every component's callbacks too)
 //   RawBulletStepAllAabbs/N/0 plain Bullet renewing every still body's bounds each step
+//   RawBulletRaycastOnEngineWorld  Bullet's own ray query on the engine's Bullet world
 //
 // Every iteration times kSteps steps; the counter seconds_per_step gives one step. A flying
 // scene is rebuilt, exploded and left to burst apart afresh (untimed) for every iteration,
@@ -18,6 +19,7 @@
 #include "physics/BoxCollider.h"
 #include "physics/PhysicsWorld.h"
 #include "physics/Rigidbody.h"
+#include "physics/internal/PhysicsScene.h"
 
 #include <benchmark/benchmark.h>
 #include <btBulletDynamicsCommon.h>
@@ -337,7 +339,20 @@ void EngineOverlapSphere(benchmark::State& state) {
   state.counters["found"] = static_cast<double>(found);
 }
 
+// Bullet's own closest-ray query run on the engine's Bullet world: what the engine's ray
+// costs without its filter and hit reading (the two worlds' trees are built in another order).
+void RawBulletRaycastOnEngineWorld(benchmark::State& state) {
+  EngineScene scene(kQueryBoxes, false);
+  const btVector3 from(kFrom.x, kFrom.y, kFrom.z), to(kTo.x, kTo.y, kTo.z);
+  for (auto _ : state) {
+    btCollisionWorld::ClosestRayResultCallback ray(from, to);
+    scene.physics->Scene().Dynamics().rayTest(from, to, ray);
+    benchmark::DoNotOptimize(ray.m_collisionObject);
+  }
+}
+
 BENCHMARK(RawBulletRaycast)->Unit(benchmark::kMicrosecond);
+BENCHMARK(RawBulletRaycastOnEngineWorld)->Unit(benchmark::kMicrosecond);
 BENCHMARK(EngineRaycast)->Unit(benchmark::kMicrosecond);
 BENCHMARK(RawBulletSphereCast)->Unit(benchmark::kMicrosecond);
 BENCHMARK(EngineSphereCast)->Unit(benchmark::kMicrosecond);

@@ -12,12 +12,20 @@
 //                  leaves the active hierarchy
 // Trigger and contact callbacks come from the physics layer after each step. Only active and
 // enabled components get frame and step callbacks.
+//
+// The frame loop and the physics world call a component only for the callbacks its type
+// overrides (TB_COMPONENT finds them when the type is compiled): a component without frame
+// callbacks costs nothing per frame, one without trigger or contact callbacks nothing per
+// contact.
 
 #include "engine/Fields.h"
 #include "engine/Handle.h"
 
+#include <cstdint>
 #include <memory>
 #include <string_view>
+#include <type_traits>
+#include <typeinfo>
 
 namespace tb {
 
@@ -26,6 +34,19 @@ class Transform;
 class World;
 class Collider;
 struct Collision;
+
+/// Callbacks a component type overrides, as bits.
+struct Callbacks {
+  static constexpr uint32_t FirstFrame = 1u << 0;
+  static constexpr uint32_t PhysicsStep = 1u << 1;
+  static constexpr uint32_t Update = 1u << 2;
+  static constexpr uint32_t LateUpdate = 1u << 3;
+  static constexpr uint32_t Trigger = 1u << 4;  ///< any of the trigger enter / stay / exit
+  static constexpr uint32_t Contact = 1u << 5;  ///< any of the contact enter / stay / exit
+  static constexpr uint32_t Frame = FirstFrame | PhysicsStep | Update | LateUpdate;
+  static constexpr uint32_t Events = Trigger | Contact;
+  static constexpr uint32_t All = Frame | Events;
+};
 
 class Component {
  public:
@@ -61,6 +82,9 @@ class Component {
   /// Calls the public method named `method` (UI buttons and content name methods this way);
   /// false when the component has no such method.
   virtual bool Call(std::string_view /*method*/) { return false; }
+  /// The callbacks this component's type overrides (Callbacks bits). TB_COMPONENT answers
+  /// for its type; anything else is taken to override them all.
+  virtual uint32_t OverriddenCallbacks() const { return Callbacks::All; }
 
   virtual void OnCreate() {}
   virtual void OnFirstFrame() {}
@@ -92,10 +116,45 @@ class Component {
   bool _destroying = false;
 };
 
-/// Put in the public section of every concrete component: its type name and its copy.
+namespace detail {
+template <typename F>
+struct MemberOfComponent : std::false_type {};
+template <typename R, typename... Args>
+struct MemberOfComponent<R (Component::*)(Args...)> : std::true_type {};
+}  // namespace detail
+
+// Whether a class between Component and T declares the callback `name`: the address of the
+// member found by name lookup then belongs to that class, not to Component. Where the look
+// cannot tell (an overloaded or hidden name) the callback counts as overridden. Expanded in
+// the component's own member function (TB_COMPONENT), so that private overrides are seen.
+#define TB_DECLARES_CALLBACK(T, name, bit)                                                        \
+  ([]<typename Self>(Self*) -> uint32_t {                                                         \
+    if constexpr (requires { &Self::name; }) {                                                    \
+      using Found = decltype(&Self::name);                                                        \
+      return ::tb::detail::MemberOfComponent<Found>::value ? 0u : (bit);                          \
+    } else {                                                                                      \
+      return (bit);                                                                               \
+    }                                                                                             \
+  }(static_cast<T*>(nullptr)))
+
+/// Put in the public section of every concrete component: its type name, its copy, and the
+/// callbacks it overrides (a subclass without its own TB_COMPONENT is taken to override all).
 #define TB_COMPONENT(Type)                                                                        \
   static constexpr const char* StaticTypeName = #Type;                                            \
   const char* TypeName() const override { return #Type; }                                         \
-  std::unique_ptr<::tb::Component> Clone() const override { return std::make_unique<Type>(*this); }
+  std::unique_ptr<::tb::Component> Clone() const override { return std::make_unique<Type>(*this); } \
+  uint32_t OverriddenCallbacks() const override {                                                 \
+    if (typeid(*this) != typeid(Type)) return ::tb::Callbacks::All;                               \
+    return TB_DECLARES_CALLBACK(Type, OnFirstFrame, ::tb::Callbacks::FirstFrame) |                \
+           TB_DECLARES_CALLBACK(Type, OnPhysicsStep, ::tb::Callbacks::PhysicsStep) |              \
+           TB_DECLARES_CALLBACK(Type, OnUpdate, ::tb::Callbacks::Update) |                        \
+           TB_DECLARES_CALLBACK(Type, OnLateUpdate, ::tb::Callbacks::LateUpdate) |                \
+           TB_DECLARES_CALLBACK(Type, OnTriggerEnter, ::tb::Callbacks::Trigger) |                 \
+           TB_DECLARES_CALLBACK(Type, OnTriggerStay, ::tb::Callbacks::Trigger) |                  \
+           TB_DECLARES_CALLBACK(Type, OnTriggerExit, ::tb::Callbacks::Trigger) |                  \
+           TB_DECLARES_CALLBACK(Type, OnContactEnter, ::tb::Callbacks::Contact) |                 \
+           TB_DECLARES_CALLBACK(Type, OnContactStay, ::tb::Callbacks::Contact) |                  \
+           TB_DECLARES_CALLBACK(Type, OnContactExit, ::tb::Callbacks::Contact);                   \
+  }
 
 }  // namespace tb

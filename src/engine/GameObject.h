@@ -12,6 +12,7 @@
 namespace tb {
 
 class World;
+class ObjectObserver;
 
 /// Which scene an object belongs to (0: none, for templates).
 using SceneId = int;
@@ -100,6 +101,13 @@ class GameObject {
     return nullptr;
   }
   const std::vector<std::unique_ptr<Component>>& Components() const { return _components; }
+
+  /// The system that mirrors this object (see ObjectObserver.h), or null. One at a time.
+  ObjectObserver* Observer() const { return _transform._observer; }
+  void SetObserver(ObjectObserver* observer) { _transform._observer = observer; }
+  /// Tells the observer that activity, layer, components, an enabled flag or destruction
+  /// changed (the engine calls it where those change).
+  void NotifyChanged();
 
  private:
   friend class World;

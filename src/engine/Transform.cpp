@@ -1,6 +1,7 @@
 #include "engine/Transform.h"
 
 #include "engine/GameObject.h"
+#include "engine/ObjectObserver.h"
 #include "engine/World.h"
 
 #include <algorithm>
@@ -22,6 +23,9 @@ void Transform::MarkChanged() {
   if (_worldDirty) return;
   _worldDirty = true;
   _version = ++g_changeCounter;
+  // An observer hears of each stale pose once: it reads the pose (making it fresh) before it
+  // needs to hear again.
+  if (_observer) _observer->OnTransformChanged(*this);
   for (Transform* c : _children) c->MarkChanged();
 }
 

@@ -11,6 +11,7 @@
 namespace tb {
 
 class GameObject;
+class ObjectObserver;
 
 enum class Space { World, Self };
 
@@ -113,6 +114,7 @@ class Transform {
   mutable Quat _worldRotation = IdentityQuat();
   mutable bool _worldDirty = true;
   uint64_t _version = 1;
+  ObjectObserver* _observer = nullptr;  // the object's (see GameObject::SetObserver)
 };
 
 }  // namespace tb

@@ -1,6 +1,7 @@
 #include "engine/World.h"
 
 #include "engine/Log.h"
+#include "engine/ObjectObserver.h"
 #include "engine/ReferenceRemap.h"
 
 #include <algorithm>
@@ -26,6 +27,7 @@ void Component::SetEnabled(bool enabled) {
   if (_enabled == enabled) return;
   const bool wasLive = IsActiveAndEnabled() && _created && !_destroying;
   _enabled = enabled;
+  if (_gameObject) _gameObject->NotifyChanged();
   if (wasLive && !enabled) OnDisable();
 }
 
@@ -37,8 +39,13 @@ Component& GameObject::Attach(std::unique_ptr<Component> component) {
   component->_gameObject = this;
   Component& ref = *component;
   _components.push_back(std::move(component));
+  NotifyChanged();
   _world->OnComponentAttached(ref);
   return ref;
+}
+
+void GameObject::NotifyChanged() {
+  if (ObjectObserver* o = Observer()) o->OnObjectChanged(*this);
 }
 
 void GameObject::SetLayer(int layer) {
@@ -46,7 +53,9 @@ void GameObject::SetLayer(int layer) {
     Log::Error("Layer {0} of {1} is outside 0..31; kept {2}", layer, _name, _layer);
     return;
   }
+  if (_layer == layer) return;
   _layer = layer;
+  NotifyChanged();
 }
 
 void GameObject::SetActive(bool active) {
@@ -59,7 +68,11 @@ void GameObject::SetActive(bool active) {
 void GameObject::RefreshActiveInHierarchy() {
   const Transform* parent = _transform.Parent();
   const bool was = _activeInHierarchy;
-  _activeInHierarchy = _activeSelf && (!parent || parent->GetGameObject()._activeInHierarchy);
+  const bool active = _activeSelf && (!parent || parent->GetGameObject()._activeInHierarchy);
+  if (active != was) {
+    _activeInHierarchy = active;
+    NotifyChanged();
+  }
   if (was && !_activeInHierarchy) {
     for (const auto& c : _components) {
       if (c->_created && c->_enabled && !c->_destroying) c->OnDisable();
@@ -90,7 +103,9 @@ World::~World() {
   FlushDestructions();
   _services.clear();
   _serviceIndex.clear();
-  _live.clear();
+  _physicsStepList.clear();
+  _updateList.clear();
+  _lateUpdateList.clear();
   _pendingStart.clear();
   while (!_objects.empty()) {
     _objects.pop_back();
@@ -198,14 +213,25 @@ void World::CreateComponents(GameObject& object) {
     Component* c = object._components[i].get();
     if (c->_created || c->_destroying) continue;
     c->_created = true;
-    // Keep the frame list sorted by execution order, creation order within one order.
-    const int order = c->ExecutionOrder();
-    auto at = std::upper_bound(_live.begin(), _live.end(), order,
-                               [](int o, const Component* other) { return o < other->ExecutionOrder(); });
-    _live.insert(at, c);
-    _pendingStart.push_back(c);
+    // Each frame list holds only the components whose type overrides its callback, sorted by
+    // execution order, creation order within one order. A component without frame callbacks
+    // has no first frame to wait for either.
+    const uint32_t callbacks = c->OverriddenCallbacks();
+    if (callbacks & Callbacks::Frame) {
+      const int order = c->ExecutionOrder();
+      if (callbacks & Callbacks::PhysicsStep) InsertByOrder(_physicsStepList, c, order);
+      if (callbacks & Callbacks::Update) InsertByOrder(_updateList, c, order);
+      if (callbacks & Callbacks::LateUpdate) InsertByOrder(_lateUpdateList, c, order);
+      _pendingStart.push_back(c);
+    }
     c->OnCreate();
   }
+}
+
+void World::InsertByOrder(std::vector<Component*>& list, Component* component, int order) {
+  auto at = std::upper_bound(list.begin(), list.end(), order,
+                             [](int o, const Component* other) { return o < other->ExecutionOrder(); });
+  list.insert(at, component);
 }
 
 void World::RunCreationOrQueue(GameObject& root) {
@@ -275,6 +301,7 @@ void World::Destroy(GameObject& object) {
   std::function<void(GameObject&)> mark = [&](GameObject& o) {
     o._destroying = true;
     for (auto& c : o._components) c->_destroying = true;
+    o.NotifyChanged();
     for (Transform* child : o._transform._children) mark(child->GetGameObject());
   };
   mark(object);
@@ -512,11 +539,11 @@ void World::ForEachService(Fn&& fn) {
 }
 
 template <typename Fn>
-void World::ForEachLive(Fn&& fn) {
+void World::ForEachLive(const std::vector<Component*>& list, Fn&& fn) {
   // Components made during the walk have not started and are skipped; destroyed ones stay
   // listed until the end of the frame. The walk goes over a copy because a new component
   // may be inserted before the walk's position (its execution order is lower).
-  _walk.assign(_live.begin(), _live.end());
+  _walk.assign(list.begin(), list.end());
   for (Component* c : _walk) {
     if (c->_started && c->IsActiveAndEnabled()) fn(*c);
   }
@@ -553,7 +580,7 @@ void World::RunFixedSteps(float scaledDelta) {
     _fixedAccumulator -= step;
     _clock.InFixedStep = true;
     _clock.DeltaTime = _clock.FixedDeltaTime;
-    ForEachLive([](Component& c) { c.OnPhysicsStep(); });
+    ForEachLive(_physicsStepList, [](Component& c) { c.OnPhysicsStep(); });
     ForEachService([&](WorldService& s) { s.OnFixedStep(_clock.FixedDeltaTime); });
     _clock.InFixedStep = false;
   }
@@ -577,9 +604,9 @@ void World::Frame(float deltaTime) {
   _inCallbacks = true;
   RunFirstFrames();
   RunFixedSteps(_clock.DeltaTime);
-  ForEachLive([](Component& c) { c.OnUpdate(); });
+  ForEachLive(_updateList, [](Component& c) { c.OnUpdate(); });
   ForEachService([&](WorldService& s) { s.OnAfterUpdate(_clock.DeltaTime); });
-  ForEachLive([](Component& c) { c.OnLateUpdate(); });
+  ForEachLive(_lateUpdateList, [](Component& c) { c.OnLateUpdate(); });
   ForEachService([](WorldService& s) { s.OnDraw(); });
 
   _inCallbacks = false;
@@ -633,13 +660,16 @@ void World::FlushDestructions() {
 
     // Then forget them in the frame lists and free them.
     auto dying = [](Component* c) { return c->_destroying; };
-    _live.erase(std::remove_if(_live.begin(), _live.end(), dying), _live.end());
+    for (std::vector<Component*>* list : {&_physicsStepList, &_updateList, &_lateUpdateList}) {
+      list->erase(std::remove_if(list->begin(), list->end(), dying), list->end());
+    }
     _pendingStart.erase(std::remove_if(_pendingStart.begin(), _pendingStart.end(), dying), _pendingStart.end());
     for (Component* c : components) {
       GameObject& o = c->GetGameObject();
       if (o._destroying) continue;  // goes with its object below
       auto& list = o._components;
       list.erase(std::remove_if(list.begin(), list.end(), [&](const auto& p) { return p.get() == c; }), list.end());
+      o.NotifyChanged();
     }
     for (GameObject* o : objects) DestroyNow(*o);
   }

@@ -183,7 +183,8 @@ class World {
   template <typename Fn>
   void ForEachService(Fn&& fn);
   template <typename Fn>
-  void ForEachLive(Fn&& fn);
+  void ForEachLive(const std::vector<Component*>& list, Fn&& fn);
+  static void InsertByOrder(std::vector<Component*>& list, Component* component, int order);
   void FlushDestructions();
   void DestroyNow(GameObject& object);
   void DestroyScene(SceneId id);
@@ -206,8 +207,11 @@ class World {
   };
   std::vector<PendingLoad> _pendingLoads;
 
-  std::vector<Component*> _live;          // created components, by execution order then creation
-  std::vector<Component*> _walk;          // the copy of _live a callback phase walks
+  // Created components that override each frame callback, by execution order then creation.
+  std::vector<Component*> _physicsStepList;
+  std::vector<Component*> _updateList;
+  std::vector<Component*> _lateUpdateList;
+  std::vector<Component*> _walk;          // the copy of a list a callback phase walks
   std::vector<Component*> _pendingStart;  // created, first frame not yet run
   std::vector<GameObject*> _destroyObjects;
   std::vector<Component*> _destroyComponents;
@@ -218,7 +222,6 @@ class World {
   std::vector<DelayedDestroy> _delayedDestroys;
   int _batchDepth = 0;
   std::vector<GameObject*> _batchRoots;
-  bool _liveDirty = false;
 
   std::vector<std::unique_ptr<WorldService>> _services;
   std::map<std::type_index, WorldService*> _serviceIndex;

@@ -19,7 +19,11 @@
 //
 // Kinematic bodies and static colliders (the riders, the scenery, a creature's still voxels)
 // meet each other only while one moves relative to the other, so that thousands of still
-// bodies cost nothing; anything meets a simulated body.
+// bodies cost nothing; anything meets a simulated body. Nothing is polled: a step takes up
+// only the objects that moved or changed since the last one (their transforms and objects
+// tell the physics world), and follows only the pairs of colliders that a component listens
+// to (one that overrides a trigger or contact callback, on either side): a listener added
+// while two colliders touch that nobody listened to hears their enter at the next step.
 //
 // Queries see the world as the last step left it, plus the colliders made since; a hit on
 // something deactivated, disabled or being destroyed since then is skipped.
@@ -85,6 +89,9 @@ class PhysicsWorld : public WorldService {
     int Pairs = 0;            ///< broadphase pairs
     int Manifolds = 0;        ///< contact manifolds (pairs Bullet computes contacts for)
     int TouchingPairs = 0;    ///< collider pairs reporting events
+    int ObjectsTakenUp = 0;   ///< objects whose moves or changes the last step took up
+    int Shapes = 0;           ///< distinct Bullet shapes of the colliders in the simulation
+    int TriangleTreesBuilt = 0;  ///< triangle mesh trees built so far (a shared one counts once)
   };
   Stats GetStats() const;
 

@@ -78,7 +78,10 @@ void Rigidbody::SetIsKinematic(bool kinematic) {
   if (Assign(_isKinematic, kinematic)) SettingsChanged();
 }
 
-void Rigidbody::SetMaxAngularVelocity(float value) { _maxAngularVelocity = std::max(value, 0.0f); }
+void Rigidbody::SetMaxAngularVelocity(float value) {
+  _maxAngularVelocity = std::max(value, 0.0f);
+  if (_slot) _slot->MaxSpin = _maxAngularVelocity;  // read by every step's write-back
+}
 
 // --- State ---------------------------------------------------------------------------------
 

@@ -340,6 +340,77 @@ TEST_F(WorldTest, ExecutionOrderDecidesWhoRunsFirstWhateverTheCreationOrder) {
                             "level.update", "loader.late", "screens.late", "level.late"}));
 }
 
+/// Overrides only some callbacks, one of them privately.
+class UpdateOnly : public Component {
+ public:
+  TB_COMPONENT(UpdateOnly)
+  void OnFirstFrame() override { Record(GetGameObject().Name() + ".first"); }
+
+ private:
+  void OnUpdate() override { Record(GetGameObject().Name() + ".update"); }
+};
+
+class LateOnly : public Component {
+ public:
+  TB_COMPONENT(LateOnly)
+  void OnLateUpdate() override { Record(GetGameObject().Name() + ".late"); }
+  void OnTriggerStay(Collider&) override {}
+};
+
+class Silent : public Component {
+ public:
+  TB_COMPONENT(Silent)
+  void OnCreate() override { Record(GetGameObject().Name() + ".create"); }
+};
+
+/// A subclass without its own TB_COMPONENT: the base's type line cannot speak for it.
+class LateOnlyWithSteps : public LateOnly {
+ public:
+  void OnPhysicsStep() override { Record(GetGameObject().Name() + ".step"); }
+};
+
+TEST_F(WorldTest, EachTypeIsKnownByTheCallbacksItOverrides) {
+  struct Case {
+    std::unique_ptr<Component> Made;
+    uint32_t Expected;
+  };
+  Case cases[] = {
+      {std::make_unique<Silent>(), 0u},
+      {std::make_unique<UpdateOnly>(), Callbacks::FirstFrame | Callbacks::Update},
+      {std::make_unique<LateOnly>(), Callbacks::LateUpdate | Callbacks::Trigger},
+      {std::make_unique<Recorder>(), Callbacks::Frame},
+      {std::make_unique<EarlyRecorder>(), Callbacks::Frame},
+      {std::make_unique<LateOnlyWithSteps>(), Callbacks::All},
+  };
+  for (const Case& c : cases) EXPECT_EQ(c.Made->OverriddenCallbacks(), c.Expected) << c.Made->TypeName();
+}
+
+TEST_F(WorldTest, OnlyTheCallbacksATypeOverridesAreCalledInTheUsualOrder) {
+  World world;
+  UpdateOnly& a = world.CreateObject("a").AddComponent<UpdateOnly>();
+  world.CreateObject("b").AddComponent<Silent>();
+  GameObject& c = world.CreateObject("c");
+  c.AddComponent<LateOnly>();
+  world.CreateObject("d").AddComponent<LateOnlyWithSteps>();
+  world.CreateObject("e").AddComponent<Recorder>();
+  world.CreateObject("f").AddComponent<EarlyRecorder>();
+  EXPECT_EQ(Take(), (Events{"b.create", "e.create", "f.create"}));
+  world.Frame(0.02f);
+  EXPECT_EQ(Take(), (Events{"f.first", "a.first", "e.first", "f.step", "d.step", "e.step", "f.update", "a.update",
+                            "e.update", "f.late", "c.late", "d.late", "e.late"}));
+  // A disabled component and an inactive object keep their places for when they are back.
+  a.SetEnabled(false);
+  c.SetActive(false);
+  world.Frame(0.02f);
+  EXPECT_EQ(Take(), (Events{"f.step", "d.step", "e.step", "f.update", "e.update", "f.late", "d.late", "e.late"}));
+  world.CreateObject("g").AddComponent<LateOnly>();
+  a.SetEnabled(true);
+  c.SetActive(true);
+  world.Frame(0.02f);
+  EXPECT_EQ(Take(), (Events{"f.step", "d.step", "e.step", "f.update", "a.update", "e.update", "f.late", "c.late", "d.late",
+                            "e.late", "g.late"}));
+}
+
 TEST_F(WorldTest, DestroyingTheWorldTellsEveryComponent) {
   {
     World world;

@@ -7,10 +7,13 @@
 namespace tb::detail {
 
 namespace {
+// Static scenery keeps no list: the floor under a creature meets every voxel, and a search
+// of its list on each pair dropped would cost what the list is long. Static colliders rarely
+// leave; when one does, Bullet's own walk finds its pairs.
 std::vector<btBroadphaseProxy*>* PartnersOf(btBroadphaseProxy* proxy) {
   auto* object = static_cast<btCollisionObject*>(proxy->m_clientObject);
   auto* info = object ? static_cast<ActorInfo*>(object->getUserPointer()) : nullptr;
-  return info ? &info->Partners : nullptr;
+  return info && info->Body ? &info->Partners : nullptr;
 }
 
 void Drop(std::vector<btBroadphaseProxy*>* list, btBroadphaseProxy* partner) {

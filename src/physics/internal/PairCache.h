@@ -1,8 +1,9 @@
 #pragma once
-// Private to the physics layer: Bullet's hashed pair cache, with each collision object's
-// partners kept beside it. Bullet's own cache walks every pair of the world to drop the pairs
-// of one object that leaves; with thousands of voxels set loose, resting and then removed at
-// once that walk, repeated per object, costs seconds. Here it costs the object's own pairs.
+// Private to the physics layer: Bullet's hashed pair cache, with the partners of each body's
+// collision objects kept beside them. Bullet's own cache walks every pair of the world to
+// drop the pairs of one object that leaves; with thousands of voxels set loose, resting and
+// then removed at once that walk, repeated per object, costs seconds. Here it costs the
+// object's own pairs (static scenery, which rarely leaves, keeps Bullet's walk).
 
 #include <BulletCollision/BroadphaseCollision/btOverlappingPairCache.h>
 

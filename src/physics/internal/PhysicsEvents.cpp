@@ -1,5 +1,7 @@
 // Trigger and contact events: the contact manifolds Bullet left after a step, turned into
-// enter / stay / exit per pair of colliders and delivered to the components.
+// enter / stay / exit per pair of colliders and delivered to the components. Only pairs with a
+// listener on either side (a component that overrides a trigger or contact callback, on a
+// collider's object or its body's) are followed.
 
 #include "engine/GameObject.h"
 #include "physics/Collision.h"
@@ -20,6 +22,12 @@ constexpr float kTouchDistance = 0.001f;
 
 uint64_t KeyOf(const ColliderSlot& a, const ColliderSlot& b) { return (static_cast<uint64_t>(a.Serial) << 32) | b.Serial; }
 
+// Whether a component would hear the collider's events: on its object or on its body's.
+bool Heard(const ColliderSlot& c) {
+  if (c.Dead) return false;
+  return c.Entry->Listens || (c.Attached && !c.Attached->Dead && c.Attached->Entry->Listens);
+}
+
 bool Dying(const ColliderSlot& c) {
   if (c.Dead || !c.Component || c.Component->IsDestroying() || c.Object->IsDestroying()) return true;
   return c.Attached && (!c.Attached->Component || c.Attached->Component->IsDestroying());
@@ -29,7 +37,8 @@ bool Dying(const ColliderSlot& c) {
 // The scan keeps, per pair seen in this step, whether it is a trigger pair now.
 void PhysicsScene::CollectEvents() {
   _events.clear();
-  const int manifolds = _dispatcher->getNumManifolds();
+  // With no listener in the world there is no pair to follow (the pairs still listed end).
+  const int manifolds = _listeningEntries > 0 ? _dispatcher->getNumManifolds() : 0;
   for (int i = 0; i < manifolds; ++i) {
     const btPersistentManifold* m = _dispatcher->getManifoldByIndexInternal(i);
     const int count = m->getNumContacts();
@@ -39,9 +48,15 @@ void PhysicsScene::CollectEvents() {
     const ActorInfo* i0 = InfoOf(o0);
     const ActorInfo* i1 = InfoOf(o1);
     if (!i0 || !i1) continue;
-    const bool awake = o0->isActive() || o1->isActive();
-    // Most objects hold one collider: their pair is the same for every point.
+    // Most objects hold one collider: their pair is the same for every point. A pair nobody
+    // listens to is not followed at all (a creature's flying voxels touch by the thousand).
     const bool single = (i0->Collider || !i0->Body || !i0->Body->Compound) && (i1->Collider || !i1->Body || !i1->Body->Compound);
+    if (single) {
+      const ColliderSlot* c0 = ColliderOf(*i0, 0);
+      const ColliderSlot* c1 = ColliderOf(*i1, 0);
+      if (!c0 || !c1 || (!Heard(*c0) && !Heard(*c1))) continue;
+    }
+    const bool awake = o0->isActive() || o1->isActive();
     ColliderSlot* lastA = nullptr;
     PairState* pair = nullptr;
     bool swap = false;
@@ -52,6 +67,7 @@ void PhysicsScene::CollectEvents() {
         ColliderSlot* c0 = ColliderOf(*i0, p.m_index0);
         ColliderSlot* c1 = ColliderOf(*i1, p.m_index1);
         if (!c0 || !c1 || c0 == c1 || c0->Dead || c1->Dead) continue;
+        if (!Heard(*c0) && !Heard(*c1)) continue;
         swap = c1->Serial < c0->Serial;
         ColliderSlot* a = swap ? c1 : c0;
         ColliderSlot* b = swap ? c0 : c1;

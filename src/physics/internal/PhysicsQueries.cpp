@@ -5,6 +5,7 @@
 #include "physics/Rigidbody.h"
 #include "physics/internal/BulletMath.h"
 #include "physics/internal/PhysicsScene.h"
+#include "physics/internal/SceneHelpers.h"
 
 #include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
 
@@ -26,6 +27,13 @@ struct QueryFilter {
   bool Triggers = true;
 
   bool Wants(const btBroadphaseProxy* proxy) const {
+    // Most objects are told apart by their broadphase group alone (one layer, solid or
+    // trigger), without a visit to the object: a query meets thousands of voxels' bounds.
+    const int group = proxy->m_collisionFilterGroup;
+    if (!(group & kGroupQuerySpecial)) {
+      if ((group & kGroupTrigger) && !Triggers) return false;
+      return ((Mask >> (group & kGroupLayerBits)) & 1u) != 0;
+    }
     const ActorInfo* info = PhysicsScene::InfoOf(static_cast<const btCollisionObject*>(proxy->m_clientObject));
     if (!info || (info->NoSolid && !info->Trigger)) return false;
     if (info->Trigger && !Triggers) return false;

@@ -1,8 +1,14 @@
 #pragma once
 // Private to the physics layer: the Bullet world behind PhysicsWorld. It keeps a slot for
 // every registered collider, rigid body and joint, takes up the scene's changes at each step
-// (polling transform versions, active flags and layers), builds the Bullet objects lazily,
-// steps, writes poses back and turns the contact manifolds into trigger and contact events.
+// (the objects that told their entries of a move or of a new state), builds the Bullet
+// objects lazily, steps, writes poses back and turns the contact manifolds into trigger and
+// contact events.
+//
+// Its parts: PhysicsScene.cpp (life, settings, registration), PhysicsSync.cpp (taking up
+// changes, moves, keeping moved things awake), PhysicsBuild.cpp (attachment and building),
+// PhysicsStep.cpp (the step and the write-back), PhysicsFilter.cpp (which objects meet),
+// PhysicsEvents.cpp (trigger and contact events), PhysicsQueries.cpp (queries).
 
 #include "physics/Collision.h"
 #include "physics/PhysicsWorld.h"
@@ -58,7 +64,7 @@ class PhysicsScene {
 
   // --- Stepping ------------------------------------------------------------------------------
   void Step(float dt);
-  /// Builds what was registered or changed since the last step, without polling transforms.
+  /// Builds what was registered or changed since the last step, without taking up moves.
   void FlushPending();
   /// Takes up every change now (transform moves included).
   void SyncAll();
@@ -96,14 +102,20 @@ class PhysicsScene {
   }
   btDiscreteDynamicsWorld& Dynamics() const { return *_dynamics; }
 
+  /// An entry's object moved (`state` false) or changed its state; listed until the next sync.
+  void EntryChanged(ObjectEntry& e, bool state);
+
  private:
-  // Polling and building (PhysicsScene.cpp).
+  // Entries and changes (PhysicsScene.cpp, PhysicsSync.cpp).
   ObjectEntry& EntryFor(GameObject& object);
-  void ReleaseEntry(uint32_t index);
-  static void SetFirst(ObjectEntry& e, ColliderSlot* c);
-  void PollEntries();
+  void ReleaseEntry(ObjectEntry& e);
+  static bool HasListener(const GameObject& object);
+  void TakeUpChanges();
+  void TakeUpState(ObjectEntry& e);
+  void ForgetSeenChanges();
   void EntryMoved(ObjectEntry& e);
   void ColliderMoved(ColliderSlot& c);
+  // Attachment and building (PhysicsBuild.cpp).
   void MarkDirty(ColliderSlot& c);
   void MarkDirty(BodySlot& b);
   void MarkDirty(JointSlot& j);
@@ -122,6 +134,9 @@ class PhysicsScene {
   void RemoveJoint(JointSlot& j);
   void SetDynamicListed(BodySlot& b, bool listed);
   btTransform RelativePose(const ColliderSlot& c, const BodySlot& b) const;
+  bool ColliderActive(const ColliderSlot& c) const;
+  bool BodyActive(const BodySlot& b) const;
+  // Moves and sleep (PhysicsSync.cpp).
   void NoteMove(ActorInfo& info);
   /// Keeps something code moves awake for `steps` more steps.
   void KeepAwake(ActorInfo& info, int steps);
@@ -130,10 +145,9 @@ class PhysicsScene {
   void TeleportBody(BodySlot& b);
   void ApplyMoveTarget(BodySlot& b);
   void FinishMoves();
+  // Stepping (PhysicsStep.cpp).
   void WriteBack();
   void FreeDead();
-  bool ColliderActive(const ColliderSlot& c) const;
-  bool BodyActive(const BodySlot& b) const;
 
   // Events (PhysicsEvents.cpp).
   struct PointRecord {
@@ -186,8 +200,11 @@ class PhysicsScene {
   std::vector<std::unique_ptr<ColliderSlot>> _colliders;
   std::vector<std::unique_ptr<BodySlot>> _bodies;
   std::vector<std::unique_ptr<JointSlot>> _joints;
-  std::vector<ObjectEntry> _entries;  // dense: the poll walks it every step
-  std::unordered_map<const GameObject*, uint32_t> _entryOf;
+  std::vector<std::unique_ptr<ObjectEntry>> _entries;
+  std::unordered_map<const GameObject*, ObjectEntry*> _entryOf;
+  std::vector<ObjectEntry*> _changed;   // entries told of a change since the last sync
+  std::vector<ObjectEntry*> _changing;  // the list being taken up
+  ObjectEntry* _writing = nullptr;      // the entry whose pose the write-back is setting
   std::vector<std::unique_ptr<ColliderSlot>> _deadColliders;
   std::vector<std::unique_ptr<BodySlot>> _deadBodies;
   std::vector<std::unique_ptr<JointSlot>> _deadJoints;
@@ -203,6 +220,8 @@ class PhysicsScene {
   std::vector<BodySlot*> _dynamicBodies;  // simulated bodies in the world, parents first
   bool _dynamicOrderDirty = false;
 
+  int _takenUp = 0;           // entries the last sync took up
+  int _listeningEntries = 0;  // entries with a trigger or contact listener on their object
   std::unordered_map<uint64_t, PairState> _pairs;
   std::vector<Event> _events;
   Collision _collision;  // reused for every contact callback

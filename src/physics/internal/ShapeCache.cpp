@@ -39,6 +39,51 @@ template <typename T, typename... Args>
 std::shared_ptr<btCollisionShape> MakeShape(Args&&... args) {
   return std::make_shared<T>(std::forward<Args>(args)...);
 }
+
+// Meshes whose trees stay built after their last collider goes.
+constexpr size_t kKeptMeshes = 4;
+
+// FNV-1a over a list's 4-byte words (a tube's lists are a megabyte; equal hashes are
+// compared in full anyway).
+template <typename T>
+void MixList(uint64_t& h, const std::vector<T>& list) {
+  static_assert(sizeof(T) == 4);
+  for (const T& value : list) {
+    uint32_t word = 0;
+    std::memcpy(&word, &value, sizeof word);
+    h = (h ^ word) * 1099511628211ull;
+  }
+  h = (h ^ list.size()) * 1099511628211ull;
+}
+
+uint64_t HashOf(const TriangleMesh& tm) {
+  uint64_t h = 1469598103934665603ull;
+  MixList(h, tm.Vertices);
+  MixList(h, tm.Indices);
+  MixList(h, tm.SourceTriangle);
+  return h;
+}
+
+// Builds the tree (and the inner edges' information) over a mesh's kept triangles.
+void BuildTree(TriangleMesh& tm) {
+  btIndexedMesh part;
+  part.m_numTriangles = static_cast<int>(tm.SourceTriangle.size());
+  part.m_triangleIndexBase = reinterpret_cast<const unsigned char*>(tm.Indices.data());
+  part.m_triangleIndexStride = 3 * static_cast<int>(sizeof(int));
+  part.m_numVertices = static_cast<int>(tm.Vertices.size() / 3);
+  part.m_vertexBase = reinterpret_cast<const unsigned char*>(tm.Vertices.data());
+  part.m_vertexStride = 3 * static_cast<int>(sizeof(float));
+  part.m_indexType = PHY_INTEGER;
+  part.m_vertexType = PHY_FLOAT;
+  tm.Array = std::make_unique<btTriangleIndexVertexArray>();
+  tm.Array->addIndexedMesh(part, PHY_INTEGER);
+  tm.Shape = std::make_unique<btBvhTriangleMeshShape>(tm.Array.get(), true, true);
+  // Edge information lets bodies slide and roll across the inner edges between triangles
+  // without catching on them.
+  tm.EdgeInfo = std::make_unique<btTriangleInfoMap>();
+  btGenerateInternalEdgeInfo(tm.Shape.get(), tm.EdgeInfo.get());
+}
+
 }  // namespace
 
 TriangleMesh::TriangleMesh() = default;
@@ -55,6 +100,8 @@ void ShapeCache::Prune(Map& map) {
     bool expired;
     if constexpr (std::is_same_v<typename Map::mapped_type, HullEntry>) {
       expired = it->second.Shape.expired();
+    } else if constexpr (std::is_same_v<typename Map::mapped_type, MeshEntry>) {
+      expired = it->second.Triangles.expired();
     } else {
       expired = it->second.expired();
     }
@@ -80,10 +127,22 @@ BuiltShape ShapeCache::Build(const ColliderGeometry& g, Vec3 scale, bool hull, c
   if (glm::all(glm::lessThan(glm::abs(s - Vec3(1.0f)), Vec3(1e-6f)))) {
     out.Shape = std::shared_ptr<btCollisionShape>(triangles, triangles->Shape.get());
   } else {
-    auto scaled = std::make_shared<ScaledTriangles>(triangles, ToBt(glm::max(s, Vec3(kTiny))));
-    out.Shape = std::shared_ptr<btCollisionShape>(scaled, &scaled->Shape);
+    out.Shape = Scaled(triangles, glm::max(s, Vec3(kTiny)));
   }
   return out;
+}
+
+std::shared_ptr<btCollisionShape> ShapeCache::Scaled(const std::shared_ptr<TriangleMesh>& triangles, Vec3 scale) {
+  // The voxels of a creature share a few meshes at one scale: one scaled shape each.
+  const auto key = std::make_pair(triangles.get(), std::array<uint32_t, 3>{Bits(scale.x), Bits(scale.y), Bits(scale.z)});
+  if (auto it = _scaled.find(key); it != _scaled.end()) {
+    if (auto live = it->second.lock()) return live;
+  }
+  auto scaled = std::make_shared<ScaledTriangles>(triangles, ToBt(scale));
+  std::shared_ptr<btCollisionShape> shape(scaled, &scaled->Shape);
+  Prune(_scaled);
+  _scaled[key] = shape;
+  return shape;
 }
 
 std::shared_ptr<btCollisionShape> ShapeCache::Primitive(const ColliderGeometry& g, Vec3 s) {
@@ -147,14 +206,14 @@ std::shared_ptr<btCollisionShape> ShapeCache::Primitive(const ColliderGeometry& 
 }
 
 std::shared_ptr<TriangleMesh> ShapeCache::Triangles(const MeshData& mesh, const std::string& owner) {
+  // The same asset again (thousands of voxels share a few meshes): nothing to read.
   if (auto it = _meshes.find(&mesh); it != _meshes.end()) {
-    if (auto live = it->second.lock()) {
-      if (!live->Life.expired() && live->Life.lock() == mesh.LifeOf() && live->Version == mesh.Version()) return live;
+    const MeshEntry& seen = it->second;
+    if (auto live = seen.Triangles.lock(); live && seen.Version == mesh.Version() && seen.Life.lock() == mesh.LifeOf()) {
+      return live;
     }
   }
   auto tm = std::make_shared<TriangleMesh>();
-  tm->Life = mesh.LifeOf();
-  tm->Version = mesh.Version();
   const size_t vertexCount = mesh.Positions.size();
   tm->Vertices.reserve(vertexCount * 3);
   for (const Vec3& p : mesh.Positions) {
@@ -187,24 +246,31 @@ std::shared_ptr<TriangleMesh> ShapeCache::Triangles(const MeshData& mesh, const 
     Log::Error("MeshCollider on {0}: mesh {1} has no triangles to collide with", owner, mesh.Name());
     return nullptr;
   }
-  btIndexedMesh part;
-  part.m_numTriangles = static_cast<int>(tm->SourceTriangle.size());
-  part.m_triangleIndexBase = reinterpret_cast<const unsigned char*>(tm->Indices.data());
-  part.m_triangleIndexStride = 3 * static_cast<int>(sizeof(int));
-  part.m_numVertices = static_cast<int>(vertexCount);
-  part.m_vertexBase = reinterpret_cast<const unsigned char*>(tm->Vertices.data());
-  part.m_vertexStride = 3 * static_cast<int>(sizeof(float));
-  part.m_indexType = PHY_INTEGER;
-  part.m_vertexType = PHY_FLOAT;
-  tm->Array = std::make_unique<btTriangleIndexVertexArray>();
-  tm->Array->addIndexedMesh(part, PHY_INTEGER);
-  tm->Shape = std::make_unique<btBvhTriangleMeshShape>(tm->Array.get(), true, true);
-  // Edge information lets bodies slide and roll across the inner edges between triangles
-  // without catching on them.
-  tm->EdgeInfo = std::make_unique<btTriangleInfoMap>();
-  btGenerateInternalEdgeInfo(tm->Shape.get(), tm->EdgeInfo.get());
+  tm->Hash = HashOf(*tm);
+  std::shared_ptr<TriangleMesh> found;
+  for (auto [it, end] = _byContent.equal_range(tm->Hash); it != end; ++it) {
+    std::shared_ptr<TriangleMesh> live = it->second.lock();
+    if (live && live->Vertices == tm->Vertices && live->Indices == tm->Indices && live->SourceTriangle == tm->SourceTriangle) {
+      found = live;
+      break;
+    }
+  }
+  if (found) {
+    tm = found;
+  } else {
+    BuildTree(*tm);
+    ++_treesBuilt;
+    if (_byContent.size() >= 64) {
+      for (auto it = _byContent.begin(); it != _byContent.end();) it = it->second.expired() ? _byContent.erase(it) : std::next(it);
+    }
+    _byContent.emplace(tm->Hash, tm);
+  }
+  // The last few meshes stay built (a level played again sweeps the same tube).
+  _recent.erase(std::remove(_recent.begin(), _recent.end(), tm), _recent.end());
+  _recent.push_back(tm);
+  while (_recent.size() > kKeptMeshes) _recent.pop_front();
   Prune(_meshes);
-  _meshes[&mesh] = tm;
+  _meshes[&mesh] = {mesh.LifeOf(), mesh.Version(), tm};
   return tm;
 }
 

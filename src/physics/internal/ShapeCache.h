@@ -2,14 +2,19 @@
 // Private to the physics layer: builds Bullet shapes for colliders and shares them. Boxes,
 // spheres and capsules of the same size share one shape (a creature's voxels are thousands
 // of equal boxes); a mesh's triangles are built into one tree shared by every collider that
-// uses the mesh, scaled per collider; convex hulls are shared per mesh and scale.
+// uses the mesh, or another mesh with the same triangles (each copy of a level sweeps its
+// own tube), and by every scale of it; convex hulls are shared per mesh and scale. The trees
+// of the last few meshes stay built after their colliders go, so that a level played again
+// finds its tube's tree ready.
 
 #include "engine/Handle.h"
 #include "physics/Collider.h"
 
 #include <array>
+#include <deque>
 #include <map>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 class btCollisionShape;
@@ -26,8 +31,7 @@ struct TriangleMesh {
   TriangleMesh(const TriangleMesh&) = delete;
   TriangleMesh& operator=(const TriangleMesh&) = delete;
 
-  std::weak_ptr<LifeToken> Life;  // the mesh asset's life (a freed mesh is never matched)
-  uint64_t Version = 0;
+  uint64_t Hash = 0;              // of the three lists below
   std::vector<float> Vertices;    // x, y, z per position
   std::vector<int> Indices;       // three per kept triangle
   std::vector<int> SourceTriangle;  // kept triangle -> triangle of the mesh
@@ -53,6 +57,8 @@ class ShapeCache {
   /// The shape of `geometry` scaled by `scale`; meshes become their hull when `hull` is set
   /// or the geometry asks for it. `owner` names the object in error lines.
   BuiltShape Build(const ColliderGeometry& geometry, Vec3 scale, bool hull, const std::string& owner);
+  /// Triangle mesh trees built so far (a shared one counts once).
+  int TreesBuilt() const { return _treesBuilt; }
 
  private:
   using Key = std::array<uint32_t, 8>;
@@ -63,7 +69,19 @@ class ShapeCache {
   static void Prune(Map& map);
 
   std::map<Key, std::weak_ptr<btCollisionShape>> _primitives;
-  std::map<const MeshData*, std::weak_ptr<TriangleMesh>> _meshes;
+  std::shared_ptr<btCollisionShape> Scaled(const std::shared_ptr<TriangleMesh>& triangles, Vec3 scale);
+
+  // A mesh asset as last seen: the same asset again needs no look at its data.
+  struct MeshEntry {
+    std::weak_ptr<LifeToken> Life;  // the asset's life (a freed mesh is never matched)
+    uint64_t Version = 0;
+    std::weak_ptr<TriangleMesh> Triangles;
+  };
+  std::map<const MeshData*, MeshEntry> _meshes;
+  std::unordered_multimap<uint64_t, std::weak_ptr<TriangleMesh>> _byContent;
+  std::deque<std::shared_ptr<TriangleMesh>> _recent;  // kept built after their colliders go
+  std::map<std::pair<const TriangleMesh*, std::array<uint32_t, 3>>, std::weak_ptr<btCollisionShape>> _scaled;
+  int _treesBuilt = 0;
   struct HullEntry {
     std::weak_ptr<LifeToken> Life;
     std::weak_ptr<btCollisionShape> Shape;

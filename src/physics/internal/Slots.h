@@ -3,6 +3,7 @@
 // and joint, and for each Bullet collision object it adds.
 
 #include "engine/Math.h"
+#include "engine/ObjectObserver.h"
 #include "physics/Collider.h"
 #include "physics/internal/ShapeCache.h"
 
@@ -25,19 +26,29 @@ namespace tb::detail {
 struct BodySlot;
 struct ColliderSlot;
 struct JointSlot;
+class PhysicsScene;
 
-/// A scene object with physics components: what the per-step poll reads, once per object.
-struct ObjectEntry {
-  GameObject* Object = nullptr;
-  Transform* Xf = nullptr;
-  uint64_t SeenVersion = 0;
+/// A scene object with physics components. Its object tells it of each change (it is the
+/// object's observer), and it lists itself with the scene once until the scene takes the
+/// change up: nothing is polled.
+struct ObjectEntry final : ObjectObserver {
+  ObjectEntry(PhysicsScene& scene, GameObject& object);
+  void OnTransformChanged(Transform& transform) override;
+  void OnObjectChanged(GameObject& object) override;
+
+  PhysicsScene* Scene;
+  GameObject* Object;
+  Transform* Xf;
+  size_t Index = 0;         ///< place in the scene's list (the order changes are taken up in)
+  uint64_t SeenVersion = 0; ///< the transform's version as last taken up
   int Layer = 0;
-  bool Active = false;  ///< active in the hierarchy and not being destroyed, as last seen
+  bool Active = false;      ///< active in the hierarchy and not being destroyed, as last seen
+  bool Listens = false;     ///< a component on it hears trigger or contact events
+  bool Listed = false;      ///< in the scene's list of changed entries
+  size_t ListedAt = 0;      ///< its place there
+  bool StateChanged = false;  ///< activity, layer, components or enabled flags, not yet taken up
   BodySlot* Body = nullptr;
-  ColliderSlot* First = nullptr;      ///< most objects carry one collider
-  Collider* FirstComponent = nullptr; ///< First's component, read without visiting the slot
-  bool FirstEnabled = true;           ///< First's enabled flag as last seen
-  std::vector<ColliderSlot*> More;
+  std::vector<ColliderSlot*> Colliders;  ///< in registration order
 };
 
 /// What the pair filter, the queries and the event scan know about one collision object.
@@ -75,7 +86,7 @@ struct ColliderSlot {
   size_t Index = 0;     ///< place in the scene's list
   bool Dead = false;
 
-  uint32_t Entry = 0;   ///< its object's entry
+  ObjectEntry* Entry = nullptr;  ///< its object's entry
   bool Enabled = true;  ///< the component's flag as last seen
   bool Active = false;  ///< taking part: object active, component enabled, not being destroyed
   bool Dirty = false;   ///< listed for re-attachment
@@ -105,7 +116,7 @@ struct BodySlot {
   size_t Index = 0;
   bool Dead = false;
 
-  uint32_t Entry = 0;
+  ObjectEntry* Entry = nullptr;
   bool Active = false;  ///< object active, not being destroyed (as last built)
   bool Dirty = false;
 
@@ -118,6 +129,7 @@ struct BodySlot {
   bool EverBuilt = false;
   bool Kinematic = false;
   bool WasAwake = false;
+  float MaxSpin = 0.0f;  ///< the component's MaxAngularVelocity, read without visiting it
   int Depth = 0;
   std::vector<ColliderSlot*> Colliders;   ///< every collider attached to it
   std::vector<ColliderSlot*> Children;    ///< by compound child index (Direct: the one)

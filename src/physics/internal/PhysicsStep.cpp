@@ -1,0 +1,115 @@
+// Stepping: take up the changes, step Bullet, put what code moves to sleep, write the
+// simulated poses back to the transforms, report the events, free what died.
+
+#include "engine/GameObject.h"
+#include "physics/Rigidbody.h"
+#include "physics/internal/PhysicsScene.h"
+#include "physics/internal/SceneHelpers.h"
+
+#include <algorithm>
+#include <unordered_set>
+
+namespace tb::detail {
+
+// =============================================================================================
+// Stepping
+// =============================================================================================
+
+void PhysicsScene::WriteBack() {
+  if (_dynamicOrderDirty) {
+    // Parents before children: writing a parent's pose drags its children's transforms.
+    std::stable_sort(_dynamicBodies.begin(), _dynamicBodies.end(),
+                     [](const BodySlot* x, const BodySlot* y) { return x->Depth < y->Depth; });
+    _dynamicOrderDirty = false;
+  }
+  std::vector<BodySlot*>& written = _written;
+  written.clear();
+  for (BodySlot* b : _dynamicBodies) {
+    btRigidBody& body = *b->Body;
+    const bool awake = body.isActive();
+    if (!awake && !b->WasAwake) continue;
+    b->WasAwake = awake;
+    const float maxSpin = b->MaxSpin;
+    const btVector3 spin = body.getAngularVelocity();
+    if (maxSpin > 0.0f && spin.length2() > maxSpin * maxSpin) body.setAngularVelocity(spin * (maxSpin / spin.length()));
+    const btTransform pivot = body.getWorldTransform() * b->ComOffset.inverse();
+    _writing = b->Entry;
+    b->Xf->SetPositionAndRotation(ToVec(pivot.getOrigin()), ToQuat(pivot.getRotation()));
+    for (ColliderSlot* c : b->Satellites) {
+      c->Own->setWorldTransform(pivot * c->LocalPose);
+      if (awake) {
+        c->Own->activate(true);
+      } else {
+        c->Own->forceActivationState(ISLAND_SLEEPING);
+      }
+      _dynamics->updateSingleAabb(c->Own.get());
+    }
+    written.push_back(b);
+  }
+  // Kinematic bodies moved through MovePosition / MoveRotation: the transform follows.
+  for (BodySlot* b : _writeMoves) {
+    if (b->Dead || !b->WriteMove) continue;
+    b->WriteMove = false;
+    if (!b->InWorld) continue;
+    const btTransform pivot = b->Body->getWorldTransform() * b->ComOffset.inverse();
+    _writing = b->Entry;
+    b->Xf->SetPositionAndRotation(ToVec(pivot.getOrigin()), ToQuat(pivot.getRotation()));
+    written.push_back(b);
+  }
+  _writing = nullptr;
+  _writeMoves.clear();
+  // Versions are read once every pose is written (a parent's write changes its children's).
+  for (BodySlot* b : written) b->Entry->SeenVersion = SeeVersion(*b->Xf);
+  // What moved with them (their children) is left to take up; their own entries were not
+  // listed for their writes, or leave the list now.
+  ForgetSeenChanges();
+}
+
+void PhysicsScene::Step(float dt) {
+  SyncAll();
+  _dynamics->stepSimulation(dt, 0);
+  SleepIdle();
+  WriteBack();
+  CollectEvents();
+  // What the event handlers change (moves, new colliders) belongs to the next step.
+  ++_step;
+  DeliverEvents();
+  FreeDead();
+}
+
+void PhysicsScene::FreeDead() {
+  if (_delivering) return;
+  if (_deadColliders.empty() && _deadBodies.empty() && _deadJoints.empty()) return;
+  PurgeDeadPairs();
+  _deadColliders.clear();
+  for (auto& b : _deadBodies) _bodyPool.Free(*b->BodyCell);
+  _deadBodies.clear();
+  _deadJoints.clear();
+}
+
+PhysicsWorld::Stats PhysicsScene::GetStats() const {
+  PhysicsWorld::Stats s;
+  for (const auto& b : _bodies) {
+    if (!b->InWorld) continue;
+    ++s.Bodies;
+    if (b->Body->isActive()) ++s.AwakeBodies;
+  }
+  for (const auto& c : _colliders) {
+    if (c->Role == ColliderRole::Static) ++s.StaticColliders;
+  }
+  s.Pairs = _dynamics->getPairCache()->getNumOverlappingPairs();
+  s.Manifolds = _dispatcher->getNumManifolds();
+  for (const auto& [key, pair] : _pairs) {
+    if (pair.Entered) ++s.TouchingPairs;
+  }
+  s.ObjectsTakenUp = _takenUp;
+  std::unordered_set<const btCollisionShape*> shapes;
+  for (const auto& c : _colliders) {
+    if (c->Role != ColliderRole::None && c->Shape.Shape) shapes.insert(c->Shape.Shape.get());
+  }
+  s.Shapes = static_cast<int>(shapes.size());
+  s.TriangleTreesBuilt = _shapes.TreesBuilt();
+  return s;
+}
+
+}  // namespace tb::detail
