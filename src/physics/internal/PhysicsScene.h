@@ -146,7 +146,7 @@ class PhysicsScene {
   void ApplyMoveTarget(BodySlot& b);
   void FinishMoves();
   // Stepping (PhysicsStep.cpp).
-  void WriteBack();
+  void WriteBack(float dt);
   void FreeDead();
 
   // Events (PhysicsEvents.cpp).

@@ -15,7 +15,7 @@ namespace tb::detail {
 // Stepping
 // =============================================================================================
 
-void PhysicsScene::WriteBack() {
+void PhysicsScene::WriteBack(float dt) {
   if (_dynamicOrderDirty) {
     // Parents before children: writing a parent's pose drags its children's transforms.
     std::stable_sort(_dynamicBodies.begin(), _dynamicBodies.end(),
@@ -29,6 +29,9 @@ void PhysicsScene::WriteBack() {
     const bool awake = body.isActive();
     if (!awake && !b->WasAwake) continue;
     b->WasAwake = awake;
+    // Bullet counts how long a body has been still (and resets the count when it moves); a
+    // small body of boxes counts twice as fast.
+    if (awake && b->QuickRest && body.getDeactivationTime() > 0.0f) body.setDeactivationTime(body.getDeactivationTime() + dt);
     const float maxSpin = b->MaxSpin;
     const btVector3 spin = body.getAngularVelocity();
     if (maxSpin > 0.0f && spin.length2() > maxSpin * maxSpin) body.setAngularVelocity(spin * (maxSpin / spin.length()));
@@ -69,7 +72,7 @@ void PhysicsScene::Step(float dt) {
   SyncAll();
   _dynamics->stepSimulation(dt, 0);
   SleepIdle();
-  WriteBack();
+  WriteBack(dt);
   CollectEvents();
   // What the event handlers change (moves, new colliders) belongs to the next step.
   ++_step;
