@@ -260,6 +260,10 @@ void PhysicsScene::RemoveBody(BodySlot& b) {
   b.Children.clear();
   if (b.InWorld) _dynamics->removeRigidBody(b.Body);
   b.InWorld = false;
+  if (b.Parked) {
+    b.Parked = false;
+    EraseValue(_parked, &b);
+  }
   ForgetAwake(b.Info);
   b.Body->setCollisionShape(&_emptyShape);
   b.Compound.reset();
