@@ -245,6 +245,40 @@ TEST_F(PhysicsTest, StillBodiesFallAsleepAndAPushWakesThem) {
   EXPECT_GT(o.GetTransform().Position().y, 0.6f);
 }
 
+TEST_F(PhysicsTest, ASleepingStackDropsItsPairsAndFindsThemAgainWhenPushed) {
+  Floor();
+  GameObject& bottom = Object("Bottom", Vec3(0.0f, 0.5f, 0.0f));
+  Box(bottom);
+  Rigidbody& low = Body(bottom);
+  GameObject& top = Object("Top", Vec3(0.0f, 1.5f, 0.0f));
+  Box(top);
+  Rigidbody& high = Body(top);
+  Step(200);
+  ASSERT_TRUE(low.IsSleeping());
+  ASSERT_TRUE(high.IsSleeping());
+  EXPECT_EQ(Physics().GetStats().Pairs, 0) << "asleep on each other and on the floor: no pair is walked";
+  // A push on the bottom box wakes it; its pairs come back, and the top one rides along
+  // instead of hanging in the air.
+  low.AddForce(Vec3(0.0f, 4.0f, 0.0f), ForceMode::VelocityChange);
+  Step(1);
+  EXPECT_GE(Physics().GetStats().Pairs, 2);
+  Step(5);
+  EXPECT_FALSE(high.IsSleeping());
+  EXPECT_GT(top.GetTransform().Position().y, 1.6f);
+  EXPECT_GT(top.GetTransform().Position().y - bottom.GetTransform().Position().y, 0.95f) << "the boxes passed into each other";
+  Step(200);
+  EXPECT_NEAR(bottom.GetTransform().Position().y, 0.5f, 0.05f);
+  EXPECT_NEAR(top.GetTransform().Position().y, 1.5f, 0.05f);
+
+  // Woken where it rests, the top box has its contact back at once: it does not sink.
+  ASSERT_TRUE(high.IsSleeping());
+  high.WakeUp();
+  for (int i = 0; i < 20; ++i) {
+    Step(1);
+    EXPECT_NEAR(top.GetTransform().Position().y, 1.5f, 0.01f) << "step " << i;
+  }
+}
+
 TEST_F(PhysicsTest, RagdollLinksHoldTogetherWhileTheyFall) {
   // Three bones hanging down from a world anchor, each linked to the one above.
   std::vector<GameObject*> bones;

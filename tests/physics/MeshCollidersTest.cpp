@@ -136,6 +136,113 @@ std::shared_ptr<MeshData> Trough(int cells) {
   return mesh;
 }
 
+TEST_F(PhysicsTest, ABoxMeshCollidesAsABoxAndItsQueriesStillReadItsTriangles) {
+  // A voxel: a cube mesh, scaled unevenly and turned, on a kinematic body.
+  auto cube = CubeMesh();
+  GameObject& voxel = Object("Voxel", Vec3(2.0f, 1.0f, 0.0f));
+  voxel.GetTransform().SetRotation(Euler(0.0f, 30.0f, 0.0f));
+  voxel.GetTransform().SetLocalScale(Vec3(0.3f, 0.6f, 0.3f));
+  voxel.AddComponent<MeshCollider>().SetMesh(cube.get());
+  Body(voxel, true);
+  // A loose one of the same size: convex, simulated, far away.
+  GameObject& loose = Object("Loose", Vec3(-20.0f, 5.0f, 0.0f));
+  loose.GetTransform().SetLocalScale(Vec3(0.3f, 0.6f, 0.3f));
+  MeshCollider& looseMesh = loose.AddComponent<MeshCollider>();
+  looseMesh.SetMesh(cube.get());
+  looseMesh.SetConvex(true);
+  Body(loose).SetUseGravity(false);
+  Step(1);
+  // Both are the one box shape (a hull or a triangle tree would be a shape of its own).
+  EXPECT_EQ(Physics().GetStats().Shapes, 1);
+
+  auto onTopFace = [&](int triangle) {
+    if (triangle < 0 || static_cast<size_t>(3 * triangle + 2) >= cube->Indices.size()) return false;
+    for (int k = 0; k < 3; ++k) {
+      if (std::fabs(cube->Positions[cube->Indices[3 * triangle + k]].y - 0.5f) > 1e-5f) return false;
+    }
+    return true;
+  };
+  const auto top = Physics().Raycast(Vec3(2.0f, 5.0f, 0.0f), Vec3(0, -1, 0), 10.0f);
+  ASSERT_TRUE(top);
+  EXPECT_EQ(top->Object, &voxel);
+  EXPECT_NEAR(top->Point.y, 1.3f, 1e-4f);
+  EXPECT_NEAR(top->Distance, 3.7f, 1e-4f);
+  EXPECT_NEAR(top->Normal.y, 1.0f, 1e-4f);
+  EXPECT_TRUE(onTopFace(top->TriangleIndex)) << top->TriangleIndex;
+  EXPECT_NEAR(top->TextureCoord.x, 0.5f, 1e-4f);
+  EXPECT_NEAR(top->TextureCoord.y, 0.5f, 1e-4f);
+  // Near a corner of the top face (in the voxel's own turned frame), a corner of the texture.
+  const Vec3 corner = voxel.GetTransform().TransformPoint(Vec3(0.45f, 0.5f, 0.45f));
+  const auto near = Physics().Raycast(corner + Vec3(0.0f, 2.0f, 0.0f), Vec3(0, -1, 0), 10.0f);
+  ASSERT_TRUE(near);
+  EXPECT_NEAR(std::fabs(near->TextureCoord.x - 0.5f), 0.45f, 1e-3f);
+  EXPECT_NEAR(std::fabs(near->TextureCoord.y - 0.5f), 0.45f, 1e-3f);
+  // A side face, hit square on through the voxel's turned frame.
+  const Vec3 side = voxel.GetTransform().TransformDirection(Vec3(1.0f, 0.0f, 0.0f));
+  const auto flank = Physics().Raycast(Vec3(2.0f, 1.0f, 0.0f) + side * 3.0f, -side, 10.0f);
+  ASSERT_TRUE(flank);
+  EXPECT_NEAR(flank->Distance, 3.0f - 0.15f, 1e-4f);
+  EXPECT_NEAR(glm::dot(flank->Normal, side), 1.0f, 1e-4f);
+  EXPECT_GE(flank->TriangleIndex, 0);
+  // From inside, the mesh shows only the backs of its faces: nothing is hit, as on any mesh.
+  EXPECT_FALSE(Physics().Raycast(Vec3(2.0f, 1.0f, 0.0f), Vec3(0, 1, 0), 10.0f));
+  EXPECT_TRUE(Physics().RaycastAll(Vec3(2.0f, 1.0f, 0.0f), Vec3(0, 1, 0), 10.0f).empty());
+  // A sphere cast onto the top face finds the top face's triangles too.
+  const auto swept = Physics().SphereCast(Vec3(2.05f, 5.0f, 0.02f), 0.05f, Vec3(0, -1, 0), 10.0f);
+  ASSERT_TRUE(swept);
+  EXPECT_EQ(swept->Object, &voxel);
+  EXPECT_TRUE(onTopFace(swept->TriangleIndex)) << swept->TriangleIndex;
+  EXPECT_NEAR(swept->TextureCoord.x, 0.5f, 0.2f);
+  EXPECT_NEAR(swept->TextureCoord.y, 0.5f, 0.2f);
+  // The loose one collides as a box, as before it reports no triangle.
+  const auto hull = Physics().Raycast(Vec3(-20.0f, 9.0f, 0.0f), Vec3(0, -1, 0), 10.0f);
+  ASSERT_TRUE(hull);
+  EXPECT_EQ(hull->Object, &loose);
+  EXPECT_NEAR(hull->Point.y, 5.3f, 1e-3f);
+  EXPECT_EQ(hull->TriangleIndex, -1);
+}
+
+TEST_F(PhysicsTest, LooseVoxelsThrownOntoStandingOnesComeToRestAndSleep) {
+  Floor();
+  auto cube = CubeMesh();
+  // Standing voxels, kinematic, three by three; loose ones above them, set loose as an impact
+  // does (convex, simulated, an explosion push and a random spin).
+  for (int x = 0; x < 3; ++x) {
+    for (int z = 0; z < 3; ++z) {
+      GameObject& v = Object("Standing", Vec3(x * 0.3f, 0.15f, z * 0.3f));
+      v.GetTransform().SetLocalScale(Vec3(0.3f));
+      v.AddComponent<MeshCollider>().SetMesh(cube.get());
+      Body(v, true);
+    }
+  }
+  Random::SetSeed(11);
+  std::vector<std::pair<MeshCollider*, Rigidbody*>> loose;
+  for (int i = 0; i < 40; ++i) {
+    GameObject& v = Object("Loose", Vec3((i % 4) * 0.3f, 0.45f + (i / 16) * 0.3f, ((i / 4) % 4) * 0.3f));
+    v.GetTransform().SetLocalScale(Vec3(0.3f));
+    MeshCollider& mesh = v.AddComponent<MeshCollider>();
+    mesh.SetMesh(cube.get());
+    loose.emplace_back(&mesh, &Body(v, true));
+  }
+  Step(5);
+  for (auto& [mesh, rb] : loose) {
+    mesh->SetConvex(true);
+    rb->SetIsKinematic(false);
+    rb->AddExplosionForce(2.0f * Random::Range(0.1f, 1.0f), Vec3(0.45f, 0.3f, 0.45f), 3.0f, 0.0f, ForceMode::Impulse);
+    rb->AddTorque(Random::InsideUnitSphere() * 0.5f, ForceMode::Impulse);
+  }
+  Step(1);
+  EXPECT_EQ(Physics().GetStats().AwakeBodies, 40);
+  // Within 3.5 s of simulated time every loose voxel has settled and sleeps (small bodies of
+  // boxes rest after 1 s still, and their rocking on their contacts does not keep them awake).
+  Step(175);
+  EXPECT_EQ(Physics().GetStats().AwakeBodies, 0);
+  for (auto& [mesh, rb] : loose) {
+    EXPECT_TRUE(rb->IsSleeping());
+    EXPECT_GT(rb->Position().y, 0.1f) << "a voxel sank into the floor";
+  }
+}
+
 TEST_F(PhysicsTest, PileOfSmallCubesStaysOnAThinTriangleMeshTrack) {
   auto trough = Trough(24);
   GameObject& track = Object("Track");

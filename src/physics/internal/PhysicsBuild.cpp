@@ -21,6 +21,38 @@ float BulletDamping(float drag, float dt) {
   if (drag <= 0.0f || dt <= 0.0f) return 0.0f;
   return std::clamp(1.0f - std::pow(1.0f + drag * dt, -1.0f / dt), 0.0f, 1.0f);
 }
+// Whether a shape is made of boxes only (it cannot roll).
+bool OnlyBoxes(const btCollisionShape& shape) {
+  if (shape.getShapeType() == BOX_SHAPE_PROXYTYPE) return true;
+  if (shape.getShapeType() != COMPOUND_SHAPE_PROXYTYPE) return false;
+  const auto& compound = static_cast<const btCompoundShape&>(shape);
+  for (int i = 0; i < compound.getNumChildShapes(); ++i) {
+    if (compound.getChildShape(i)->getShapeType() != BOX_SHAPE_PROXYTYPE) return false;
+  }
+  return compound.getNumChildShapes() > 0;
+}
+
+// How a body comes to rest. Round bodies keep the low thresholds (a marble rolling slowly keeps
+// rolling). A body of boxes cannot roll: what it turns by at rest is the solver rocking it on
+// its contacts, so it is still while no point of it moves faster than the still speed (a
+// loose voxel of 0.3 rocks at 0.1 to 0.2 turns a second, its corners at 3 to 5 centimetres a
+// second). A small one rests after half of Bullet's still time: a pile of loose voxels then
+// sleeps before its last ones have crept off their edges.
+struct Rest {
+  float Angular = kSleepAngular;
+  bool Quick = false;
+};
+Rest RestFor(const btCollisionShape& shape) {
+  Rest rest;
+  if (!OnlyBoxes(shape)) return rest;
+  btVector3 lo, hi;
+  shape.getAabb(btTransform::getIdentity(), lo, hi);
+  const float reach = 0.5f * (hi - lo).length();
+  if (!(reach > 0.0f)) return rest;
+  rest.Angular = std::max(kSleepAngular, kSleepLinear / reach);
+  rest.Quick = reach <= kQuickRestReach;
+  return rest;
+}
 }  // namespace
 
 // =============================================================================================
@@ -228,6 +260,10 @@ void PhysicsScene::RemoveBody(BodySlot& b) {
   b.Children.clear();
   if (b.InWorld) _dynamics->removeRigidBody(b.Body);
   b.InWorld = false;
+  if (b.Parked) {
+    b.Parked = false;
+    EraseValue(_parked, &b);
+  }
   ForgetAwake(b.Info);
   b.Body->setCollisionShape(&_emptyShape);
   b.Compound.reset();
@@ -350,7 +386,9 @@ void PhysicsScene::BuildBody(BodySlot& b) {
   body.setCollisionFlags(flags);
   const float dt = _world.GetClock().FixedDeltaTime;
   body.setDamping(BulletDamping(rb.Drag(), dt), BulletDamping(rb.AngularDrag(), dt));
-  body.setSleepingThresholds(kSleepLinear, kSleepAngular);
+  const Rest rest = RestFor(*shape);
+  body.setSleepingThresholds(kSleepLinear, rest.Angular);
+  b.QuickRest = rest.Quick && !kinematic;
   body.setFlags(rb.UseGravity() ? 0 : BT_DISABLE_WORLD_GRAVITY);
   body.setGravity(rb.UseGravity() && !kinematic ? _dynamics->getGravity() : btVector3(0.0f, 0.0f, 0.0f));
   if (!kinematic && !solids.empty()) {

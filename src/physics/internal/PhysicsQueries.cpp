@@ -54,19 +54,120 @@ struct QueryFilter {
 // names the triangle.
 int PartOf(const btCollisionWorld::LocalShapeInfo* info) { return info ? info->m_triangleIndex : 0; }
 
+// A mesh that collides as its box keeps its triangles for the queries: a ray that met the box
+// is followed through the mesh's own triangles, in the mesh's space, for the triangle it meets
+// and the exact point (front faces only, as on any triangle mesh collider).
+bool AsMeshBox(const ColliderSlot& c) { return c.Shape.MeshBox && c.Shape.Triangles && c.Shape.Triangles->Shape; }
+
+// The world pose of the collider's shape on `object` (a compound's child sits in its body).
+btTransform ShapeFrame(const ColliderSlot& c, const btCollisionObject& object) {
+  btTransform frame = object.getWorldTransform();
+  if (c.Role == ColliderRole::Child && c.Attached && c.Attached->Compound && c.ChildIndex >= 0 &&
+      c.ChildIndex < c.Attached->Compound->getNumChildShapes()) {
+    frame = frame * c.Attached->Compound->getChildTransform(c.ChildIndex);
+  }
+  return frame;
+}
+
+// From the shape's space to the mesh's: the shape is the mesh scaled by the object's size.
+btVector3 MeshScaleInverse(const ColliderSlot& c) {
+  const Vec3 s = glm::max(glm::abs(c.BuiltScale), Vec3(1e-4f));
+  return btVector3(1.0f / s.x, 1.0f / s.y, 1.0f / s.z);
+}
+
+struct NearestFrontTriangle final : btTriangleRaycastCallback {
+  NearestFrontTriangle(const btVector3& from, const btVector3& to) : btTriangleRaycastCallback(from, to, kF_FilterBackfaces) {}
+  btScalar reportHit(const btVector3& normal, btScalar fraction, int /*part*/, int triangle) override {
+    if (fraction < Fraction) {
+      Fraction = fraction;
+      Normal = normal;
+      Triangle = triangle;
+    }
+    return fraction;
+  }
+  float Fraction = 1.0f;
+  btVector3 Normal{0.0f, 0.0f, 0.0f};
+  int Triangle = -1;
+};
+
+struct MeshRayHit {
+  float Fraction;
+  btVector3 Normal;  // in the world
+  int Triangle;      // kept triangle of the collider's mesh
+};
+
+// The ray from `from` to `to` (world) through the triangles of a box mesh collider on `object`.
+std::optional<MeshRayHit> RayThroughMesh(const ColliderSlot& c, const btCollisionObject& object, const btVector3& from,
+                                         const btVector3& to) {
+  const btTransform frame = ShapeFrame(c, object);
+  const btVector3 inverse = MeshScaleInverse(c);
+  // The scale is linear: a fraction along the ray in the mesh's space is the same in the world.
+  const btVector3 a = frame.invXform(from) * inverse, b = frame.invXform(to) * inverse;
+  NearestFrontTriangle nearest(a, b);
+  c.Shape.Triangles->Shape->performRaycast(&nearest, a, b);
+  if (nearest.Triangle < 0) return std::nullopt;
+  // Normals go back through the inverse transpose of the scale.
+  btVector3 normal = frame.getBasis() * (nearest.Normal * inverse);
+  if (normal.length2() > 0.0f) normal.normalize();
+  return MeshRayHit{nearest.Fraction, normal, nearest.Triangle};
+}
+
+float DistanceSquaredToTriangle(const Vec3& p, const Vec3& a, const Vec3& b, const Vec3& c) {
+  // The nearest point of the triangle: a corner, a point on an edge, or inside.
+  const Vec3 ab = b - a, ac = c - a, ap = p - a;
+  const float d1 = glm::dot(ab, ap), d2 = glm::dot(ac, ap);
+  if (d1 <= 0.0f && d2 <= 0.0f) return glm::dot(ap, ap);
+  const Vec3 bp = p - b;
+  const float d3 = glm::dot(ab, bp), d4 = glm::dot(ac, bp);
+  if (d3 >= 0.0f && d4 <= d3) return glm::dot(bp, bp);
+  const Vec3 cp = p - c;
+  const float d5 = glm::dot(ab, cp), d6 = glm::dot(ac, cp);
+  if (d6 >= 0.0f && d5 <= d6) return glm::dot(cp, cp);
+  auto along = [&](const Vec3& from, const Vec3& edge, float t) {
+    const Vec3 q = p - (from + edge * t);
+    return glm::dot(q, q);
+  };
+  const float vc = d1 * d4 - d3 * d2;
+  if (vc <= 0.0f && d1 >= 0.0f && d3 <= 0.0f) return along(a, ab, d1 / (d1 - d3));
+  const float vb = d5 * d2 - d1 * d6;
+  if (vb <= 0.0f && d2 >= 0.0f && d6 <= 0.0f) return along(a, ac, d2 / (d2 - d6));
+  const float va = d3 * d6 - d5 * d4;
+  if (va <= 0.0f && (d4 - d3) >= 0.0f && (d5 - d6) >= 0.0f) return along(b, c - b, (d4 - d3) / ((d4 - d3) + (d5 - d6)));
+  const float denom = 1.0f / (va + vb + vc);
+  const Vec3 q = p - (a + ab * (vb * denom) + ac * (vc * denom));
+  return glm::dot(q, q);
+}
+
+// The triangle of a box mesh collider on `object` that a point on its surface lies on (a sphere
+// cast's hit); at an edge, the one facing the hit's normal most.
+int TriangleAt(const ColliderSlot& c, const btCollisionObject& object, const btVector3& point, const btVector3& normal) {
+  const TriangleMesh& tm = *c.Shape.Triangles;
+  const btTransform frame = ShapeFrame(c, object);
+  const btVector3 inverse = MeshScaleInverse(c);
+  const Vec3 p = ToVec(frame.invXform(point) * inverse);
+  const Vec3 n = ToVec(frame.getBasis().transpose() * normal);
+  auto vertex = [&](int i) { return Vec3(tm.Vertices[3 * i], tm.Vertices[3 * i + 1], tm.Vertices[3 * i + 2]); };
+  int best = -1;
+  float bestDistance = 0.0f, bestFacing = 0.0f;
+  for (size_t t = 0; t < tm.SourceTriangle.size(); ++t) {
+    const Vec3 a = vertex(tm.Indices[3 * t]), b = vertex(tm.Indices[3 * t + 1]), d = vertex(tm.Indices[3 * t + 2]);
+    const float distance = std::sqrt(DistanceSquaredToTriangle(p, a, b, d));
+    // Bullet's winding: (b - a) x (d - a) points out.
+    const float facing = glm::dot(SafeNormalize(glm::cross(b - a, d - a)), n);
+    const float tie = 1e-4f * (1.0f + std::fabs(distance));
+    if (best < 0 || distance < bestDistance - tie || (distance < bestDistance + tie && facing > bestFacing)) {
+      best = static_cast<int>(t);
+      bestDistance = distance;
+      bestFacing = facing;
+    }
+  }
+  return best;
+}
+
 // What a closest-hit query keeps of the collider it accepts: the collider, and the triangle on
 // a triangle mesh (-1 elsewhere).
 struct AcceptedHit {
   explicit AcceptedHit(QueryFilter filter) : Filter(filter) {}
-  /// Takes the hit on `object`'s part when the filter lets it count.
-  bool Take(const btCollisionObject* object, const btCollisionWorld::LocalShapeInfo* info) {
-    const int part = PartOf(info);
-    ColliderSlot* c = Filter.Accept(object, part);
-    if (!c) return false;
-    Hit = c;
-    Triangle = c->Shape.Concave() ? part : -1;
-    return true;
-  }
   QueryFilter Filter;
   ColliderSlot* Hit = nullptr;
   int Triangle = -1;
@@ -79,7 +180,20 @@ struct ClosestRay final : btCollisionWorld::ClosestRayResultCallback, AcceptedHi
   }
   bool needsCollision(btBroadphaseProxy* proxy) const override { return Filter.Wants(proxy); }
   btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorldSpace) override {
-    if (!Take(r.m_collisionObject, r.m_localShapeInfo)) return m_closestHitFraction;
+    const int part = PartOf(r.m_localShapeInfo);
+    ColliderSlot* c = Filter.Accept(r.m_collisionObject, part);
+    if (!c) return m_closestHitFraction;
+    int triangle = c->Shape.Concave() ? part : -1;
+    if (AsMeshBox(*c)) {
+      const std::optional<MeshRayHit> mesh = RayThroughMesh(*c, *r.m_collisionObject, m_rayFromWorld, m_rayToWorld);
+      if (!mesh || mesh->Fraction >= m_closestHitFraction) return m_closestHitFraction;  // e.g. from inside
+      r.m_hitFraction = mesh->Fraction;
+      r.m_hitNormalLocal = mesh->Normal;
+      normalInWorldSpace = true;
+      triangle = mesh->Triangle;
+    }
+    Hit = c;
+    Triangle = triangle;
     return ClosestRayResultCallback::addSingleResult(r, normalInWorldSpace);
   }
 };
@@ -91,18 +205,27 @@ struct AllRays final : btCollisionWorld::RayResultCallback {
     btVector3 Normal;
     int Triangle;
   };
-  explicit AllRays(QueryFilter filter) : Filter(filter) { m_flags |= btTriangleRaycastCallback::kF_FilterBackfaces; }
+  AllRays(const btVector3& from, const btVector3& to, QueryFilter filter) : From(from), To(to), Filter(filter) {
+    m_flags |= btTriangleRaycastCallback::kF_FilterBackfaces;
+  }
   bool needsCollision(btBroadphaseProxy* proxy) const override { return Filter.Wants(proxy); }
   btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorldSpace) override {
     const int part = PartOf(r.m_localShapeInfo);
     ColliderSlot* c = Filter.Accept(r.m_collisionObject, part);
     if (!c) return m_closestHitFraction;
-    const btVector3 normal = normalInWorldSpace ? r.m_hitNormalLocal
-                                                : r.m_collisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
-    Hits.push_back({c, r.m_hitFraction, normal, c->Shape.Concave() ? part : -1});
+    if (AsMeshBox(*c)) {
+      const std::optional<MeshRayHit> mesh = RayThroughMesh(*c, *r.m_collisionObject, From, To);
+      if (!mesh) return m_closestHitFraction;
+      Hits.push_back({c, mesh->Fraction, mesh->Normal, mesh->Triangle});
+    } else {
+      const btVector3 normal = normalInWorldSpace ? r.m_hitNormalLocal
+                                                  : r.m_collisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
+      Hits.push_back({c, r.m_hitFraction, normal, c->Shape.Concave() ? part : -1});
+    }
     m_collisionObject = r.m_collisionObject;
     return m_closestHitFraction;  // keep looking: every hit is wanted
   }
+  btVector3 From, To;
   QueryFilter Filter;
   std::vector<Found> Hits;
 };
@@ -112,8 +235,14 @@ struct ClosestSweep final : btCollisionWorld::ClosestConvexResultCallback, Accep
       : ClosestConvexResultCallback(from, to), AcceptedHit(filter) {}
   bool needsCollision(btBroadphaseProxy* proxy) const override { return Filter.Wants(proxy); }
   btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r, bool normalInWorldSpace) override {
-    if (!Take(r.m_hitCollisionObject, r.m_localShapeInfo)) return m_closestHitFraction;
-    return ClosestConvexResultCallback::addSingleResult(r, normalInWorldSpace);
+    const int part = PartOf(r.m_localShapeInfo);
+    ColliderSlot* c = Filter.Accept(r.m_hitCollisionObject, part);
+    if (!c) return m_closestHitFraction;
+    Hit = c;
+    Triangle = c->Shape.Concave() ? part : -1;
+    const btScalar kept = ClosestConvexResultCallback::addSingleResult(r, normalInWorldSpace);
+    if (AsMeshBox(*c)) Triangle = TriangleAt(*c, *r.m_hitCollisionObject, m_hitPointWorld, m_hitNormalWorld);
+    return kept;
   }
 };
 
@@ -202,7 +331,7 @@ std::vector<RaycastHit> PhysicsScene::RaycastAll(Vec3 origin, Vec3 direction, fl
   const Vec3 d = direction / length;
   const float reach = std::min(maxDistance, kLongestRay);
   const btVector3 from = ToBt(origin), to = ToBt(origin + d * reach);
-  AllRays rays({mask.Value, HitsTriggers(triggers)});
+  AllRays rays(from, to, {mask.Value, HitsTriggers(triggers)});
   _dynamics->rayTest(from, to, rays);
   // Nearest first, one hit per collider (a mesh can be crossed at several triangles).
   std::stable_sort(rays.Hits.begin(), rays.Hits.end(), [](const auto& x, const auto& y) { return x.Fraction < y.Fraction; });

@@ -146,7 +146,12 @@ class PhysicsScene {
   void ApplyMoveTarget(BodySlot& b);
   void FinishMoves();
   // Stepping (PhysicsStep.cpp).
-  void WriteBack();
+  void WriteBack(float dt);
+  // Sleeping pairs (PhysicsStep.cpp).
+  bool Listened(const btCollisionObject& object) const;
+  void Park(BodySlot& b);
+  void Unpark(BodySlot& b);
+  void UnparkWoken();
   void FreeDead();
 
   // Events (PhysicsEvents.cpp).
@@ -218,6 +223,9 @@ class PhysicsScene {
   std::vector<BodySlot*> _written;      // bodies whose transform the last step wrote
   std::vector<ActorInfo*> _moved;       // moved this sync; their bounds are renewed together
   std::vector<BodySlot*> _dynamicBodies;  // simulated bodies in the world, parents first
+  std::vector<BodySlot*> _fellAsleep;     // the last write-back's bodies that have just slept
+  std::vector<BodySlot*> _parked;         // sleeping bodies whose sleeping pairs are dropped
+  bool _unparkAll = false;                // someone began to listen: every pair is back
   bool _dynamicOrderDirty = false;
 
   int _takenUp = 0;           // entries the last sync took up

@@ -15,7 +15,7 @@ namespace tb::detail {
 // Stepping
 // =============================================================================================
 
-void PhysicsScene::WriteBack() {
+void PhysicsScene::WriteBack(float dt) {
   if (_dynamicOrderDirty) {
     // Parents before children: writing a parent's pose drags its children's transforms.
     std::stable_sort(_dynamicBodies.begin(), _dynamicBodies.end(),
@@ -28,7 +28,11 @@ void PhysicsScene::WriteBack() {
     btRigidBody& body = *b->Body;
     const bool awake = body.isActive();
     if (!awake && !b->WasAwake) continue;
+    if (!awake) _fellAsleep.push_back(b);
     b->WasAwake = awake;
+    // Bullet counts how long a body has been still (and resets the count when it moves); a
+    // small body of boxes counts twice as fast.
+    if (awake && b->QuickRest && body.getDeactivationTime() > 0.0f) body.setDeactivationTime(body.getDeactivationTime() + dt);
     const float maxSpin = b->MaxSpin;
     const btVector3 spin = body.getAngularVelocity();
     if (maxSpin > 0.0f && spin.length2() > maxSpin * maxSpin) body.setAngularVelocity(spin * (maxSpin / spin.length()));
@@ -65,11 +69,93 @@ void PhysicsScene::WriteBack() {
   ForgetSeenChanges();
 }
 
+// =============================================================================================
+// Sleeping pairs
+// =============================================================================================
+//
+// A pile of loose voxels asleep on the standing ones keeps thousands of broadphase pairs, and
+// Bullet walks every pair and every contact manifold on each step (its dispatch, its islands)
+// even when nothing on either side is awake. A body that falls asleep drops its pairs with
+// things that are asleep or still too; when it wakes (a push, a body knocking into its island,
+// something moved next to it) it finds them again in the broadphase before the next step's
+// collisions. Pairs someone listens to are kept, so that resting contacts report as before.
+
+bool PhysicsScene::Listened(const btCollisionObject& object) const {
+  const ActorInfo* info = InfoOf(&object);
+  if (!info) return true;
+  if (info->Collider) {
+    const ColliderSlot& c = *info->Collider;
+    if (c.Dead || c.Entry->Listens) return true;
+    return c.Attached && (c.Attached->Dead || c.Attached->Entry->Listens);
+  }
+  if (!info->Body) return true;
+  const BodySlot& b = *info->Body;
+  if (b.Dead || b.Entry->Listens) return true;
+  for (const ColliderSlot* c : b.Colliders) {
+    if (c->Dead || c->Entry->Listens) return true;
+  }
+  return false;
+}
+
+void PhysicsScene::Park(BodySlot& b) {
+  btBroadphaseProxy* proxy = b.Body->getBroadphaseHandle();
+  if (b.Parked || b.Dead || !b.InWorld || !proxy || !b.Satellites.empty() || b.Body->isActive() || Listened(*b.Body)) return;
+  std::vector<btBroadphaseProxy*> partners = b.Info.Partners;  // shortened by each removal
+  for (btBroadphaseProxy* partner : partners) {
+    const auto* other = static_cast<const btCollisionObject*>(partner->m_clientObject);
+    if (!other || other->isActive() || Listened(*other)) continue;
+    _pairCache->removeOverlappingPair(proxy, partner, _dispatcher.get());
+  }
+  b.Parked = true;
+  _parked.push_back(&b);
+}
+
+namespace {
+// Finds a woken body's pairs again: every proxy whose bounds meet its own.
+struct Repair final : btBroadphaseAabbCallback {
+  Repair(btBroadphaseProxy& self, btOverlappingPairCache& cache) : Self(self), Cache(cache) {}
+  bool process(const btBroadphaseProxy* proxy) override {
+    auto* other = const_cast<btBroadphaseProxy*>(proxy);
+    if (other != &Self && TestAabbAgainstAabb2(Self.m_aabbMin, Self.m_aabbMax, other->m_aabbMin, other->m_aabbMax)) {
+      Cache.addOverlappingPair(&Self, other);  // the pair filter decides; a pair kept is found, not doubled
+    }
+    return true;
+  }
+  btBroadphaseProxy& Self;
+  btOverlappingPairCache& Cache;
+};
+}  // namespace
+
+void PhysicsScene::Unpark(BodySlot& b) {
+  b.Parked = false;
+  btBroadphaseProxy* proxy = b.InWorld ? b.Body->getBroadphaseHandle() : nullptr;
+  if (!proxy) return;
+  Repair repair(*proxy, *_pairCache);
+  _broadphase->aabbTest(proxy->m_aabbMin, proxy->m_aabbMax, repair);
+}
+
+void PhysicsScene::UnparkWoken() {
+  for (size_t i = 0; i < _parked.size();) {
+    BodySlot* b = _parked[i];
+    if (!_unparkAll && !b->Body->isActive()) {
+      ++i;
+      continue;
+    }
+    Unpark(*b);
+    _parked[i] = _parked.back();
+    _parked.pop_back();
+  }
+  _unparkAll = false;
+}
+
 void PhysicsScene::Step(float dt) {
   SyncAll();
+  UnparkWoken();
   _dynamics->stepSimulation(dt, 0);
   SleepIdle();
-  WriteBack();
+  WriteBack(dt);
+  for (BodySlot* b : _fellAsleep) Park(*b);
+  _fellAsleep.clear();
   CollectEvents();
   // What the event handlers change (moves, new colliders) belongs to the next step.
   ++_step;

@@ -233,6 +233,7 @@ void PhysicsScene::TakeUpState(ObjectEntry& e) {
   const int layer = o.Layer();
   const bool listens = HasListener(o);
   _listeningEntries += (listens ? 1 : 0) - (e.Listens ? 1 : 0);
+  if (listens && !e.Listens) _unparkAll = true;  // its sleeping neighbours' contacts are heard now
   e.Listens = listens;
   if (active != e.Active || layer != e.Layer) {
     e.Active = active;

@@ -18,6 +18,9 @@ namespace tb::detail {
 // Sleep thresholds low enough that a marble rolling slowly along a track keeps rolling.
 constexpr float kSleepLinear = 0.1f;
 constexpr float kSleepAngular = 0.1f;
+// Bodies of boxes no larger than this (from centre to corner) rest after half of Bullet's
+// still time (see RestFor in PhysicsBuild.cpp).
+constexpr float kQuickRestReach = 0.5f;
 // Things code moves (kinematic bodies, static colliders) stay awake this many steps after a
 // move, and this many after they appear (so that a trigger made around one reports).
 constexpr int kAwakeAfterMove = 100;

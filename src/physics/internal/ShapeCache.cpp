@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 namespace tb::detail {
 
@@ -84,6 +85,58 @@ void BuildTree(TriangleMesh& tm) {
   btGenerateInternalEdgeInfo(tm.Shape.get(), tm.EdgeInfo.get());
 }
 
+// The half extents of a mesh that is exactly an axis-aligned box centred on its origin: every
+// vertex on the box's surface, every triangle (but those of no area) in one of its faces and
+// facing out, and each face covered by its triangles' area. Anything else is no box.
+std::optional<Vec3> BoxOfMesh(const MeshData& mesh) {
+  const size_t vertexCount = mesh.Positions.size();
+  if (vertexCount < 4 || mesh.Indices.size() < 36 || mesh.Indices.size() % 3 != 0) return std::nullopt;
+  Vec3 lo(std::numeric_limits<float>::max()), hi(-std::numeric_limits<float>::max());
+  for (const Vec3& p : mesh.Positions) {
+    lo = glm::min(lo, p);
+    hi = glm::max(hi, p);
+  }
+  const Vec3 extent = hi - lo;
+  const float size = std::max({extent.x, extent.y, extent.z});
+  if (!std::isfinite(size) || !(size > 0.0f)) return std::nullopt;
+  const float tolerance = 1e-5f * size;
+  if (std::min({extent.x, extent.y, extent.z}) <= 100.0f * tolerance) return std::nullopt;  // flat
+  for (int axis = 0; axis < 3; ++axis) {
+    if (std::fabs(lo[axis] + hi[axis]) > 2.0f * tolerance) return std::nullopt;  // off its origin
+  }
+  // Face 2 * axis + side: side 0 at `lo`, 1 at `hi`.
+  auto onFace = [&](const Vec3& p, int face) {
+    const int axis = face / 2;
+    return std::fabs(p[axis] - (face % 2 ? hi[axis] : lo[axis])) <= tolerance;
+  };
+  for (const Vec3& p : mesh.Positions) {
+    bool on = false;
+    for (int face = 0; face < 6 && !on; ++face) on = onFace(p, face);
+    if (!on) return std::nullopt;
+  }
+  double area[6] = {};
+  for (size_t t = 0; t < mesh.Indices.size() / 3; ++t) {
+    const uint32_t i0 = mesh.Indices[3 * t], i1 = mesh.Indices[3 * t + 1], i2 = mesh.Indices[3 * t + 2];
+    if (i0 >= vertexCount || i1 >= vertexCount || i2 >= vertexCount) return std::nullopt;
+    const Vec3 &a = mesh.Positions[i0], &b = mesh.Positions[i1], &c = mesh.Positions[i2];
+    // Outward by the meshes' winding (see Triangles below).
+    const Vec3 n = glm::cross(c - a, b - a);
+    if (glm::dot(n, n) < 1e-14f) continue;
+    int face = 0;
+    while (face < 6 && !(onFace(a, face) && onFace(b, face) && onFace(c, face))) ++face;
+    if (face == 6) return std::nullopt;  // cuts through the box
+    const float outward = face % 2 ? 1.0f : -1.0f;
+    if (n[face / 2] * outward <= 0.0f) return std::nullopt;  // faces in
+    area[face] += 0.5 * std::fabs(static_cast<double>(n[face / 2]));
+  }
+  for (int face = 0; face < 6; ++face) {
+    const int axis = face / 2;
+    const double full = static_cast<double>(extent[(axis + 1) % 3]) * static_cast<double>(extent[(axis + 2) % 3]);
+    if (std::fabs(area[face] - full) > 1e-4 * full) return std::nullopt;  // open, or folded over itself
+  }
+  return 0.5f * extent;
+}
+
 }  // namespace
 
 TriangleMesh::TriangleMesh() = default;
@@ -102,6 +155,8 @@ void ShapeCache::Prune(Map& map) {
       expired = it->second.Shape.expired();
     } else if constexpr (std::is_same_v<typename Map::mapped_type, MeshEntry>) {
       expired = it->second.Triangles.expired();
+    } else if constexpr (std::is_same_v<typename Map::mapped_type, BoxEntry>) {
+      expired = it->second.Life.expired();
     } else {
       expired = it->second.expired();
     }
@@ -117,6 +172,16 @@ BuiltShape ShapeCache::Build(const ColliderGeometry& g, Vec3 scale, bool hull, c
     return out;
   }
   if (!g.Mesh) return out;  // no mesh set: the collider takes no part, as authors expect
+  if (const std::optional<Vec3> half = BoxOf(*g.Mesh)) {
+    ColliderGeometry box;
+    box.Type = ColliderGeometry::Kind::Box;
+    box.Size = 2.0f * *half;
+    out.Shape = Primitive(box, s, true);
+    out.MeshBox = true;
+    // As a triangle mesh its queries report the triangle hit; as a hull they never did.
+    if (!hull && !g.Convex) out.Triangles = Triangles(*g.Mesh, owner);
+    return out;
+  }
   if (hull || g.Convex) {
     out.Shape = Hull(*g.Mesh, s, owner);
     return out;
@@ -145,9 +210,10 @@ std::shared_ptr<btCollisionShape> ShapeCache::Scaled(const std::shared_ptr<Trian
   return shape;
 }
 
-std::shared_ptr<btCollisionShape> ShapeCache::Primitive(const ColliderGeometry& g, Vec3 s) {
+std::shared_ptr<btCollisionShape> ShapeCache::Primitive(const ColliderGeometry& g, Vec3 s, bool sharp) {
   Key key{};
   key[0] = static_cast<uint32_t>(g.Type);
+  key[5] = sharp ? 1u : 0u;
   std::shared_ptr<btCollisionShape> shape;
   float a = 0.0f, b = 0.0f, c = 0.0f;
   int direction = 1;
@@ -178,8 +244,10 @@ std::shared_ptr<btCollisionShape> ShapeCache::Primitive(const ColliderGeometry& 
   switch (g.Type) {
     case ColliderGeometry::Kind::Box: {
       auto box = std::make_shared<btBoxShape>(btVector3(a, b, c));
-      // The margin lies inside a box; a small box needs a smaller one to keep its size.
-      box->setMargin(std::min(kMargin, 0.2f * std::min({a, b, c})));
+      // The margin lies inside a box; a small box needs a smaller one to keep its size. It
+      // rounds the box's edges for casts and hulls; a mesh's box keeps them almost as sharp
+      // as its triangles were (box against box ignores the margin).
+      box->setMargin(std::min(kMargin, (sharp ? 0.01f : 0.2f) * std::min({a, b, c})));
       shape = box;
       break;
     }
@@ -272,6 +340,17 @@ std::shared_ptr<TriangleMesh> ShapeCache::Triangles(const MeshData& mesh, const 
   Prune(_meshes);
   _meshes[&mesh] = {mesh.LifeOf(), mesh.Version(), tm};
   return tm;
+}
+
+std::optional<Vec3> ShapeCache::BoxOf(const MeshData& mesh) {
+  if (auto it = _boxes.find(&mesh); it != _boxes.end()) {
+    const BoxEntry& seen = it->second;
+    if (seen.Version == mesh.Version() && seen.Life.lock() == mesh.LifeOf()) return seen.Half;
+  }
+  std::optional<Vec3> half = BoxOfMesh(mesh);
+  Prune(_boxes);
+  _boxes[&mesh] = {mesh.LifeOf(), mesh.Version(), half};
+  return half;
 }
 
 std::shared_ptr<btCollisionShape> ShapeCache::Hull(const MeshData& mesh, Vec3 s, const std::string& owner) {

@@ -5,7 +5,10 @@
 // uses the mesh, or another mesh with the same triangles (each copy of a level sweeps its
 // own tube), and by every scale of it; convex hulls are shared per mesh and scale. The trees
 // of the last few meshes stay built after their colliders go, so that a level played again
-// finds its tube's tree ready.
+// finds its tube's tree ready. A mesh that is an axis-aligned box (a voxel's cube) collides
+// as a box, convex or not: box against box is cheap and steady where a cube's triangles or
+// hull against the standing voxels' triangles are costly and jittery; its triangles are still
+// built for the queries, which read a hit's triangle and texture coordinate from them.
 
 #include "engine/Handle.h"
 #include "physics/Collider.h"
@@ -14,6 +17,7 @@
 #include <deque>
 #include <map>
 #include <memory>
+#include <optional>
 #include <unordered_map>
 #include <vector>
 
@@ -43,8 +47,12 @@ struct TriangleMesh {
 /// A built collider shape.
 struct BuiltShape {
   std::shared_ptr<btCollisionShape> Shape;  ///< null: the geometry makes no shape
-  std::shared_ptr<TriangleMesh> Triangles;  ///< set for a triangle mesh
-  bool Concave() const { return Triangles != nullptr; }
+  /// Set for a triangle mesh: Bullet's shape itself, or, on a mesh that collides as its box,
+  /// what queries find a hit's triangle in.
+  std::shared_ptr<TriangleMesh> Triangles;
+  bool MeshBox = false;  ///< a box mesh given Bullet as a box (`Shape` is a btBoxShape)
+  /// Bullet's shape is a triangle mesh (it cannot be part of a compound or be simulated).
+  bool Concave() const { return Triangles != nullptr && !MeshBox; }
 };
 
 class ShapeCache {
@@ -62,9 +70,12 @@ class ShapeCache {
 
  private:
   using Key = std::array<uint32_t, 8>;
-  std::shared_ptr<btCollisionShape> Primitive(const ColliderGeometry& geometry, Vec3 scale);
+  /// `sharp`: a box with a thin margin, for a mesh that is a box.
+  std::shared_ptr<btCollisionShape> Primitive(const ColliderGeometry& geometry, Vec3 scale, bool sharp = false);
   std::shared_ptr<TriangleMesh> Triangles(const MeshData& mesh, const std::string& owner);
   std::shared_ptr<btCollisionShape> Hull(const MeshData& mesh, Vec3 scale, const std::string& owner);
+  /// The half extents of a mesh that is an axis-aligned box centred on its origin, else none.
+  std::optional<Vec3> BoxOf(const MeshData& mesh);
   template <typename Map>
   static void Prune(Map& map);
 
@@ -87,6 +98,12 @@ class ShapeCache {
     std::weak_ptr<btCollisionShape> Shape;
   };
   std::map<Key, HullEntry> _hulls;
+  struct BoxEntry {
+    std::weak_ptr<LifeToken> Life;
+    uint64_t Version = 0;
+    std::optional<Vec3> Half;
+  };
+  std::map<const MeshData*, BoxEntry> _boxes;
 };
 
 }  // namespace tb::detail

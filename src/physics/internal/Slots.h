@@ -130,6 +130,8 @@ struct BodySlot {
   bool Kinematic = false;
   bool WasAwake = false;
   float MaxSpin = 0.0f;  ///< the component's MaxAngularVelocity, read without visiting it
+  bool QuickRest = false;  ///< a small simulated body of boxes: its still time counts double
+  bool Parked = false;     ///< asleep, its pairs with other sleeping things dropped until it wakes
   int Depth = 0;
   std::vector<ColliderSlot*> Colliders;   ///< every collider attached to it
   std::vector<ColliderSlot*> Children;    ///< by compound child index (Direct: the one)
