@@ -285,6 +285,7 @@ uint8_t Renderer::KindsOf(const Component& component) {
   if (dynamic_cast<const MeshFilter*>(c)) kinds |= kFilterKind;
   if (dynamic_cast<const Light*>(c)) kinds |= kLightKind;
   if (dynamic_cast<const RenderSettings*>(c)) kinds |= kSettingsKind;
+  if (dynamic_cast<const Camera*>(c)) kinds |= kCameraKind;
   _kinds.push_back({type, kinds});
   return kinds;
 }
@@ -295,6 +296,46 @@ const MeshFilter* Renderer::FirstMeshFilter(const GameObject& object) {
   for (const auto& owned : object.Components()) {
     const Component* c = owned.get();
     if (!c->IsDestroying() && (KindsOf(*c) & kFilterKind)) return static_cast<const MeshFilter*>(c);
+  }
+  return nullptr;
+}
+
+void Renderer::Relist() {
+  // Depth first in child order from each loaded scene's roots, as World::WalkActive goes, but
+  // into inactive objects too: their activity is read each frame, so switching an object on
+  // or off needs no new list.
+  _entries.clear();
+  std::vector<Transform*> stack;
+  const std::vector<Transform*> roots = _world.LoadedRoots();
+  stack.assign(roots.rbegin(), roots.rend());
+  while (!stack.empty()) {
+    Transform* t = stack.back();
+    stack.pop_back();
+    GameObject& o = t->GetGameObject();
+    for (const auto& owned : o.Components()) {
+      Component* c = owned.get();
+      const uint8_t kinds = KindsOf(*c) & ~kFilterKind;
+      if (kinds == 0) continue;
+      Listed e{c, &o, kinds, nullptr};
+      if (kinds & kMeshKind) e.Filter = FirstMeshFilter(o);
+      _entries.push_back(e);
+    }
+    const auto& children = t->Children();
+    for (size_t i = children.size(); i-- > 0;) stack.push_back(children[i]);
+  }
+  _listedVersion = _world.StructureVersion();
+}
+
+Camera* Renderer::MainCamera() {
+  // As Camera::Main chooses: the first active object tagged MainCamera whose first camera is
+  // enabled.
+  if (_world.StructureVersion() != _listedVersion) Relist();
+  const GameObject* lastObject = nullptr;
+  for (const Listed& e : _entries) {
+    if (!(e.Kinds & kCameraKind) || e.Object == lastObject) continue;
+    if (e.Item->IsDestroying() || !e.Object->ActiveInHierarchy()) continue;
+    lastObject = e.Object;
+    if (e.Object->CompareTag("MainCamera") && e.Item->Enabled()) return static_cast<Camera*>(e.Item);
   }
   return nullptr;
 }
@@ -311,20 +352,20 @@ void Renderer::Collect(const Camera* camera) {
   uint32_t order = 0;
   _light = nullptr;
   _settings = nullptr;
+  if (_world.StructureVersion() != _listedVersion) Relist();
   if (camera) _batcher.BeginFrame();
-  _world.WalkActive([&](GameObject& o) {
-    bool settingsSeen = false;
-    for (const auto& owned : o.Components()) {
-      Component* c = owned.get();
-      if (c->IsDestroying()) continue;
-      const uint8_t kinds = KindsOf(*c);
-      if (kinds == 0) continue;
-      // As Light::Main and RenderSettings::Current choose, found on this walk instead of two
-      // more: the first enabled light, the first object's settings if they are enabled.
-      if ((kinds & kSettingsKind) && !settingsSeen) {
-        settingsSeen = true;
-        if (!_settings && c->Enabled()) _settings = dynamic_cast<RenderSettings*>(c);
-      }
+  const GameObject* settingsObject = nullptr;
+  for (Listed& e : _entries) {
+    Component* c = e.Item;
+    if (c->IsDestroying() || !e.Object->ActiveInHierarchy()) continue;
+    GameObject& o = *e.Object;
+    const uint8_t kinds = e.Kinds;
+    // As Light::Main and RenderSettings::Current choose, found on this pass instead of two
+    // walks more: the first enabled light, the first object's settings if they are enabled.
+    if ((kinds & kSettingsKind) && settingsObject != &o) {
+      settingsObject = &o;
+      if (!_settings && c->Enabled()) _settings = dynamic_cast<RenderSettings*>(c);
+    }
       if (!c->Enabled()) continue;
       if ((kinds & kLightKind) && !_light) _light = dynamic_cast<Light*>(c);
       if (kinds & kOverlayKind) {
@@ -336,7 +377,8 @@ void Renderer::Collect(const Camera* camera) {
         auto* mr = static_cast<MeshRenderer*>(c);
         // Still renderers are drawn by their combined chunk; the batcher says which are not.
         StaticBatcher::Shown shown;
-        if (!_batcher.Offer(*mr, FirstMeshFilter(o), shown)) continue;
+        if (e.Filter && e.Filter->IsDestroying()) e.Filter = FirstMeshFilter(o);
+        if (!_batcher.Offer(*mr, e.Filter, shown)) continue;
         AddItem(*shown.Mesh, *shown.SurfaceMaterial, shown.Color, shown.Model, shown.CastShadows, shown.ReceiveShadows, cameraPos,
                 order++);
       } else if (kinds & kLineKind) {
@@ -366,9 +408,7 @@ void Renderer::Collect(const Camera* camera) {
         const float depth = glm::length(o.GetTransform().Position() - cameraPos);
         for (size_t i = first; i < _transparent.size(); ++i) _transparent[i].Depth = depth;
       }
-    }
-    return true;
-  });
+  }
   if (camera) _batcher.EndFrame();
 }
 
@@ -656,7 +696,7 @@ void Renderer::OnDraw() {
   EnsureTarget(sceneW, sceneH, quality.AntiAliasing);
 
   const auto gatherStart = std::chrono::steady_clock::now();
-  Camera* camera = Camera::Main();
+  Camera* camera = MainCamera();
   if (camera) {
     _viewProj = camera->ProjectionMatrix() * camera->ViewMatrix();
     ExtractPlanes(_viewProj, _frustum);

@@ -111,6 +111,10 @@ class Renderer : public WorldService {
   };
 
   void Collect(const Camera* camera);
+  /// Lists again what the renderer draws (see _entries).
+  void Relist();
+  /// What Camera::Main gives, found in the list.
+  Camera* MainCamera();
   /// What the renderer does with components of `component`'s type (kind bits below).
   uint8_t KindsOf(const Component& component);
   /// The object's first mesh filter not being destroyed, or null.
@@ -154,12 +158,23 @@ class Renderer : public WorldService {
   // Component types by what the renderer does with them: found once per type, so that the
   // walk over every object costs no casts for the many that draw nothing.
   static constexpr uint8_t kOverlayKind = 1, kMeshKind = 2, kLineKind = 4, kParticleKind = 8, kLightKind = 16,
-                           kSettingsKind = 32, kFilterKind = 64;
+                           kSettingsKind = 32, kFilterKind = 64, kCameraKind = 128;
   struct TypeKinds {
     const std::type_info* Type;
     uint8_t Kinds;
   };
   std::vector<TypeKinds> _kinds;
+  // Every component the renderer does something with, of the loaded scenes' objects (active
+  // or not) in hierarchy order: listed again only when the World's structure changed, so a
+  // frame looks at these and not at every object.
+  struct Listed {
+    Component* Item;
+    GameObject* Object;
+    uint8_t Kinds;
+    const MeshFilter* Filter;  // a mesh renderer's: its object's first mesh filter
+  };
+  std::vector<Listed> _entries;
+  uint64_t _listedVersion = 0;
   const Light* _light = nullptr;             // this frame's, found on the walk
   const RenderSettings* _settings = nullptr;
 
