@@ -21,6 +21,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <iterator>
 #include <ctime>
 #include <map>
 #include <tuple>
@@ -316,7 +317,7 @@ void Renderer::Relist() {
       Component* c = owned.get();
       const uint8_t kinds = KindsOf(*c) & ~kFilterKind;
       if (kinds == 0) continue;
-      Listed e{c, &o, kinds, nullptr};
+      Listed e{c, &o, kinds, nullptr, false};
       if (kinds & kMeshKind) e.Filter = FirstMeshFilter(o);
       _entries.push_back(e);
     }
@@ -324,6 +325,45 @@ void Renderer::Relist() {
     for (size_t i = children.size(); i-- > 0;) stack.push_back(children[i]);
   }
   _listedVersion = _world.StructureVersion();
+  _pass.resize(_entries.size());
+  for (uint32_t i = 0; i < _pass.size(); ++i) _pass[i] = i;
+  _watch.clear();
+  _sweepPending = true;
+}
+
+void Renderer::WatchCombined(const std::vector<uint32_t>& joined) {
+  // The pass keeps what must be looked at each frame; combined renderers are only watched.
+  _pass.erase(std::remove_if(_pass.begin(), _pass.end(), [&](uint32_t i) { return _entries[i].Watched; }), _pass.end());
+  std::vector<uint32_t> merged;
+  merged.reserve(_watch.size() + joined.size());
+  std::merge(_watch.begin(), _watch.end(), joined.begin(), joined.end(), std::back_inserter(merged));
+  _watch.swap(merged);
+}
+
+void Renderer::PollCombined() {
+  // A combined renderer goes back into the pass (at its place in the hierarchy) only when
+  // something the batcher holds of it may have changed.
+  std::vector<uint32_t>& changed = _changed;
+  changed.clear();
+  size_t kept = 0;
+  for (const uint32_t i : _watch) {
+    Listed& e = _entries[i];
+    const auto& mr = *static_cast<const MeshRenderer*>(e.Item);
+    const bool same = !mr.IsDestroying() && mr.Enabled() && e.Object->ActiveInHierarchy() && e.Filter &&
+                      !e.Filter->IsDestroying() && _batcher.Unchanged(mr, *e.Filter);
+    if (same) {
+      _watch[kept++] = i;
+    } else {
+      e.Watched = false;
+      changed.push_back(i);
+    }
+  }
+  _watch.resize(kept);
+  if (changed.empty()) return;
+  std::vector<uint32_t> merged;
+  merged.reserve(_pass.size() + changed.size());
+  std::merge(_pass.begin(), _pass.end(), changed.begin(), changed.end(), std::back_inserter(merged));
+  _pass.swap(merged);
 }
 
 Camera* Renderer::MainCamera() {
@@ -353,13 +393,23 @@ void Renderer::Collect(const Camera* camera) {
   _light = nullptr;
   _settings = nullptr;
   if (_world.StructureVersion() != _listedVersion) Relist();
-  if (camera) _batcher.BeginFrame();
+  if (camera) {
+    _batcher.BeginFrame();
+    PollCombined();
+  }
   const GameObject* settingsObject = nullptr;
-  for (Listed& e : _entries) {
+  std::vector<uint32_t>& joined = _joined;
+  joined.clear();
+  for (const uint32_t index : _pass) {
+    Listed& e = _entries[index];
     Component* c = e.Item;
-    if (c->IsDestroying() || !e.Object->ActiveInHierarchy()) continue;
-    GameObject& o = *e.Object;
     const uint8_t kinds = e.Kinds;
+    if (c->IsDestroying() || !e.Object->ActiveInHierarchy() || ((kinds & kMeshKind) && !c->Enabled())) {
+      // A mesh renderer not drawn gives up its place (in a chunk too).
+      if (camera && (kinds & kMeshKind)) _batcher.Forget(*static_cast<MeshRenderer*>(c));
+      continue;
+    }
+    GameObject& o = *e.Object;
     // As Light::Main and RenderSettings::Current choose, found on this pass instead of two
     // walks more: the first enabled light, the first object's settings if they are enabled.
     if ((kinds & kSettingsKind) && settingsObject != &o) {
@@ -378,7 +428,13 @@ void Renderer::Collect(const Camera* camera) {
         // Still renderers are drawn by their combined chunk; the batcher says which are not.
         StaticBatcher::Shown shown;
         if (e.Filter && e.Filter->IsDestroying()) e.Filter = FirstMeshFilter(o);
-        if (!_batcher.Offer(*mr, e.Filter, shown)) continue;
+        if (!_batcher.Offer(*mr, e.Filter, shown)) {
+          if (e.Filter && kinds == kMeshKind && _batcher.Combined(*mr)) {
+            e.Watched = true;
+            joined.push_back(index);
+          }
+          continue;
+        }
         AddItem(*shown.Mesh, *shown.SurfaceMaterial, shown.Color, shown.Model, shown.CastShadows, shown.ReceiveShadows, cameraPos,
                 order++);
       } else if (kinds & kLineKind) {
@@ -409,7 +465,13 @@ void Renderer::Collect(const Camera* camera) {
         for (size_t i = first; i < _transparent.size(); ++i) _transparent[i].Depth = depth;
       }
   }
-  if (camera) _batcher.EndFrame();
+  if (camera) {
+    if (!joined.empty()) WatchCombined(joined);
+    // After a new list the renderers it no longer holds are let go; between lists, the pass
+    // gives up the places of those it does not draw.
+    _batcher.EndFrame(_sweepPending);
+    _sweepPending = false;
+  }
 }
 
 // ============================================================================================

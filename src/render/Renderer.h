@@ -113,6 +113,10 @@ class Renderer : public WorldService {
   void Collect(const Camera* camera);
   /// Lists again what the renderer draws (see _entries).
   void Relist();
+  /// Moves the renderers combined this frame from the pass to the watched.
+  void WatchCombined(const std::vector<uint32_t>& joined);
+  /// Takes back into the pass the watched renderers that may have changed.
+  void PollCombined();
   /// What Camera::Main gives, found in the list.
   Camera* MainCamera();
   /// What the renderer does with components of `component`'s type (kind bits below).
@@ -172,9 +176,14 @@ class Renderer : public WorldService {
     GameObject* Object;
     uint8_t Kinds;
     const MeshFilter* Filter;  // a mesh renderer's: its object's first mesh filter
+    bool Watched;              // combined in a chunk: polled for changes instead of drawn
   };
   std::vector<Listed> _entries;
   uint64_t _listedVersion = 0;
+  // Indices into _entries, ascending (hierarchy order): what the frame looks at, and the
+  // combined renderers only checked for a change.
+  std::vector<uint32_t> _pass, _watch, _changed, _joined;
+  bool _sweepPending = false;
   const Light* _light = nullptr;             // this frame's, found on the walk
   const RenderSettings* _settings = nullptr;
 
