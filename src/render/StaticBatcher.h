@@ -111,19 +111,20 @@ class StaticBatcher {
   };
 
   struct Slot {
+    // What Unchanged reads each frame first, together.
     const MeshRenderer* Renderer = nullptr;  // compared only; never read through
     uint32_t Generation = 0;
     uint32_t LastSeen = 0;
     bool InUse = false;
+    bool CastShadows = true, ReceiveShadows = true;
+    int ChunkIndex = -1;   // -1: drawn one by one
+    uint64_t TransformVersion = 0;
     const MeshData* Mesh = nullptr;
     uint64_t MeshVersion = 0;
     const Material* SurfaceMaterial = nullptr;
     Vec4 Color{1.0f};
     Mat4 Model{1.0f};
-    uint64_t TransformVersion = 0;
-    bool CastShadows = true, ReceiveShadows = true;
     int Still = 0;         // drawn frames without a change
-    int ChunkIndex = -1;   // -1: drawn one by one
     uint32_t IndexInChunk = 0;
     std::vector<FaceKey> FaceKeys;  // while combined: its faces in _sides (closed meshes only)
   };
