@@ -325,9 +325,15 @@ void Renderer::Relist() {
     for (size_t i = children.size(); i-- > 0;) stack.push_back(children[i]);
   }
   _listedVersion = _world.StructureVersion();
-  _pass.resize(_entries.size());
-  for (uint32_t i = 0; i < _pass.size(); ++i) _pass[i] = i;
+  // Renderers already combined stay watched: a new list costs the walk, not a new look at
+  // every renderer.
+  _pass.clear();
   _watch.clear();
+  for (uint32_t i = 0; i < _entries.size(); ++i) {
+    Listed& e = _entries[i];
+    e.Watched = e.Kinds == kMeshKind && e.Filter && _batcher.Combined(*static_cast<const MeshRenderer*>(e.Item));
+    (e.Watched ? _watch : _pass).push_back(i);
+  }
   _sweepPending = true;
 }
 
@@ -395,6 +401,10 @@ void Renderer::Collect(const Camera* camera) {
   if (_world.StructureVersion() != _listedVersion) Relist();
   if (camera) {
     _batcher.BeginFrame();
+    // The renderers the sweep at the end of this frame must keep: the listed combined ones.
+    if (_sweepPending) {
+      for (const uint32_t i : _watch) _batcher.Keep(*static_cast<const MeshRenderer*>(_entries[i].Item));
+    }
     PollCombined();
   }
   const GameObject* settingsObject = nullptr;

@@ -107,6 +107,11 @@ void StaticBatcher::Forget(const MeshRenderer& renderer) {
   if (index >= 0) FreeSlot(static_cast<uint32_t>(index));
 }
 
+void StaticBatcher::Keep(const MeshRenderer& renderer) {
+  const int64_t index = SlotOf(renderer);
+  if (index >= 0) _slots[static_cast<size_t>(index)].LastSeen = _frame;
+}
+
 bool StaticBatcher::Combined(const MeshRenderer& renderer) const {
   const int64_t index = SlotOf(renderer);
   return index >= 0 && _slots[static_cast<size_t>(index)].ChunkIndex >= 0;

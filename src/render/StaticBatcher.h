@@ -75,15 +75,17 @@ class StaticBatcher {
   /// For a renderer that is not drawn (switched off, inactive, being destroyed): it leaves
   /// its chunk and its place is let go.
   void Forget(const MeshRenderer& renderer);
+  /// Counts the renderer as met this frame without offering it (see EndFrame).
+  void Keep(const MeshRenderer& renderer);
   /// True when a chunk draws the renderer.
   bool Combined(const MeshRenderer& renderer) const;
   /// True when the renderer is combined and Offer would find nothing of it changed: its
   /// pose, mesh, material, colour and shadow flags are the ones its chunk holds. Reads, and
   /// changes nothing; a renderer found unchanged need not be offered this frame.
   bool Unchanged(const MeshRenderer& renderer, const MeshFilter& filter) const;
-  /// Ends the frame: changed chunks are rebuilt. With `dropUnmet`, renderers not offered
-  /// this frame are dropped as well: for a frame in which the caller offered every renderer
-  /// it draws (after it listed them again, destroyed ones gone).
+  /// Ends the frame: changed chunks are rebuilt. With `dropUnmet`, renderers neither offered
+  /// nor kept this frame are dropped as well: for a frame in which the caller met every
+  /// renderer it draws (after it listed them again, destroyed ones gone).
   void EndFrame(bool dropUnmet = true);
 
   const std::vector<Chunk>& Chunks() const { return _chunks; }

@@ -160,6 +160,7 @@ TEST_F(StaticBatchTest, AChangedVoxelShowsAtOnceAndRejoinsWhenStillAgain) {
       {"deactivated", [](MeshRenderer& r) { r.GetGameObject().SetActive(false); }, true, {}},
       {"renderer disabled", [](MeshRenderer& r) { r.SetEnabled(false); }, true, {}},
       {"destroyed", [this](MeshRenderer& r) { world->Destroy(r.GetGameObject()); }, true, {}},
+      {"destroyed between frames", [this](MeshRenderer& r) { world->DestroyImmediate(r.GetGameObject()); }, true, {}},
       {"recoloured", [](MeshRenderer& r) { r.SetColorOverride(kBlue); }, false, kBlue},
       {"new material", [&green](MeshRenderer& r) {
          r.ClearColorOverride();
@@ -258,6 +259,9 @@ TEST_F(StaticBatchTest, ARendererAddedBesideCombinedOnesIsDrawnAtOnce) {
   late.AddComponent<MeshRenderer>().SetSharedMaterial(material.get());
   world->Frame(0.02f);
   EXPECT_GT(PixelAt(above).r, 0.4f);
+  EXPECT_GT(PixelAt(Vec3(0, 0, 10) + Home(10, 10)).r, 0.4f) << "the combined wall is still drawn";
+  EXPECT_EQ(renderer->Stats().Instances, kSide * kSide + 1);
+  EXPECT_EQ(MainDraws(), 2) << "the wall's chunk, and the new renderer on its own";
   // The parent of the whole wall moved: every voxel shows where it now is.
   world->Find("Creature")->GetTransform().SetPosition(Vec3(0, -3.5f, 10));
   world->Frame(0.02f);
