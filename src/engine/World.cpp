@@ -176,6 +176,7 @@ GameObject& World::CreateTemplateObject(std::string name, Transform* parent) {
 }
 
 void World::OnComponentAttached(Component& component) {
+  ++_structureVersion;
   GameObject& o = component.GetGameObject();
   if (o.IsTemplate()) return;
   if (_batchDepth > 0) {
@@ -213,6 +214,7 @@ void World::CreateComponents(GameObject& object) {
     Component* c = object._components[i].get();
     if (c->_created || c->_destroying) continue;
     c->_created = true;
+    ++_structureVersion;
     // Each frame list holds only the components whose type overrides its callback, sorted by
     // execution order, creation order within one order. A component without frame callbacks
     // has no first frame to wait for either.
@@ -338,6 +340,7 @@ void World::KeepAcrossLoads(GameObject& object) {
   auto& roots = RootsOf(root.Scene());
   roots.erase(std::remove(roots.begin(), roots.end(), &root._transform), roots.end());
   RootsOf(kKeptScene).push_back(&root._transform);
+  ++_structureVersion;
   SetSceneRecursive(root, kKeptScene);
 }
 
@@ -347,6 +350,7 @@ void World::SetSceneRecursive(GameObject& object, SceneId scene) {
 }
 
 void World::Reparent(GameObject& object, GameObject* parent) {
+  ++_structureVersion;
   Transform& t = object._transform;
   if (t._parent) {
     auto& siblings = t._parent->_children;
@@ -369,6 +373,7 @@ void World::Reparent(GameObject& object, GameObject* parent) {
 }
 
 void World::SetSiblingIndex(GameObject& object, int index) {
+  ++_structureVersion;
   Transform& t = object._transform;
   auto& list = t._parent ? t._parent->_children : RootsOf(object.Scene());
   list.erase(std::remove(list.begin(), list.end(), &t), list.end());
@@ -396,6 +401,14 @@ void World::WalkActive(const std::function<bool(GameObject&)>& visit) const {
     if (!s.Loaded) continue;
     for (size_t i = 0; i < s.Info.Roots.size() && go; ++i) WalkFrom(*s.Info.Roots[i], visit, go);
   }
+}
+
+std::vector<Transform*> World::LoadedRoots() const {
+  std::vector<Transform*> out;
+  for (const SceneData& s : _scenes) {
+    if (s.Loaded) out.insert(out.end(), s.Info.Roots.begin(), s.Info.Roots.end());
+  }
+  return out;
 }
 
 GameObject* World::FindWithTag(std::string_view tag) const {
@@ -489,6 +502,7 @@ bool World::LoadSceneNow(const std::string& name, LoadSceneMode mode) {
   scene.Loaded = true;
   const SceneId id = scene.Info.Id;
   _scenes.push_back(std::move(scene));
+  ++_structureVersion;
   if (mode == LoadSceneMode::Single) {
     _activeScene = id;
     _clock.LevelLoadTime = _clock.TimeSinceStart;
@@ -638,6 +652,7 @@ void World::FlushDestructions() {
     std::vector<Component*> components;
     objects.swap(_destroyObjects);
     components.swap(_destroyComponents);
+    ++_structureVersion;
 
     // First every on-destruction call, while all the dying objects still exist.
     std::function<void(GameObject&)> notify = [&](GameObject& o) {

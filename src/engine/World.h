@@ -154,6 +154,13 @@ class World {
 
   /// Every object of the World, templates included (for tools and tests).
   size_t ObjectCount() const { return _objects.size(); }
+  /// Increases whenever a component is attached, created or destroyed, or the hierarchy's
+  /// order changes (re-parenting, sibling order, scenes loaded, objects kept across loads):
+  /// a system that keeps its own ordered list of components builds it again when this moved.
+  /// Activity and enabled flags do not move it.
+  uint64_t StructureVersion() const { return _structureVersion; }
+  /// The roots of every loaded scene in the order WalkActive visits them, inactive ones too.
+  std::vector<Transform*> LoadedRoots() const;
 
  private:
   friend class Transform;
@@ -232,6 +239,7 @@ class World {
   ScreenState _screen;
   bool _quitRequested = false;
   bool _inCallbacks = false;
+  uint64_t _structureVersion = 1;
   World* _previousCurrent = nullptr;
 };
 

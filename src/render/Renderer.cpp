@@ -21,6 +21,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <iterator>
 #include <ctime>
 #include <map>
 #include <tuple>
@@ -285,6 +286,7 @@ uint8_t Renderer::KindsOf(const Component& component) {
   if (dynamic_cast<const MeshFilter*>(c)) kinds |= kFilterKind;
   if (dynamic_cast<const Light*>(c)) kinds |= kLightKind;
   if (dynamic_cast<const RenderSettings*>(c)) kinds |= kSettingsKind;
+  if (dynamic_cast<const Camera*>(c)) kinds |= kCameraKind;
   _kinds.push_back({type, kinds});
   return kinds;
 }
@@ -295,6 +297,91 @@ const MeshFilter* Renderer::FirstMeshFilter(const GameObject& object) {
   for (const auto& owned : object.Components()) {
     const Component* c = owned.get();
     if (!c->IsDestroying() && (KindsOf(*c) & kFilterKind)) return static_cast<const MeshFilter*>(c);
+  }
+  return nullptr;
+}
+
+void Renderer::Relist() {
+  // Depth first in child order from each loaded scene's roots, as World::WalkActive goes, but
+  // into inactive objects too: their activity is read each frame, so switching an object on
+  // or off needs no new list.
+  _entries.clear();
+  std::vector<Transform*> stack;
+  const std::vector<Transform*> roots = _world.LoadedRoots();
+  stack.assign(roots.rbegin(), roots.rend());
+  while (!stack.empty()) {
+    Transform* t = stack.back();
+    stack.pop_back();
+    GameObject& o = t->GetGameObject();
+    for (const auto& owned : o.Components()) {
+      Component* c = owned.get();
+      const uint8_t kinds = KindsOf(*c) & ~kFilterKind;
+      if (kinds == 0) continue;
+      Listed e{c, &o, kinds, nullptr, false};
+      if (kinds & kMeshKind) e.Filter = FirstMeshFilter(o);
+      _entries.push_back(e);
+    }
+    const auto& children = t->Children();
+    for (size_t i = children.size(); i-- > 0;) stack.push_back(children[i]);
+  }
+  _listedVersion = _world.StructureVersion();
+  // Renderers already combined stay watched: a new list costs the walk, not a new look at
+  // every renderer.
+  _pass.clear();
+  _watch.clear();
+  for (uint32_t i = 0; i < _entries.size(); ++i) {
+    Listed& e = _entries[i];
+    e.Watched = e.Kinds == kMeshKind && e.Filter && _batcher.Combined(*static_cast<const MeshRenderer*>(e.Item));
+    (e.Watched ? _watch : _pass).push_back(i);
+  }
+  _sweepPending = true;
+}
+
+void Renderer::WatchCombined(const std::vector<uint32_t>& joined) {
+  // The pass keeps what must be looked at each frame; combined renderers are only watched.
+  _pass.erase(std::remove_if(_pass.begin(), _pass.end(), [&](uint32_t i) { return _entries[i].Watched; }), _pass.end());
+  std::vector<uint32_t> merged;
+  merged.reserve(_watch.size() + joined.size());
+  std::merge(_watch.begin(), _watch.end(), joined.begin(), joined.end(), std::back_inserter(merged));
+  _watch.swap(merged);
+}
+
+void Renderer::PollCombined() {
+  // A combined renderer goes back into the pass (at its place in the hierarchy) only when
+  // something the batcher holds of it may have changed.
+  std::vector<uint32_t>& changed = _changed;
+  changed.clear();
+  size_t kept = 0;
+  for (const uint32_t i : _watch) {
+    Listed& e = _entries[i];
+    const auto& mr = *static_cast<const MeshRenderer*>(e.Item);
+    const bool same = !mr.IsDestroying() && mr.Enabled() && e.Object->ActiveInHierarchy() && e.Filter &&
+                      !e.Filter->IsDestroying() && _batcher.Unchanged(mr, *e.Filter);
+    if (same) {
+      _watch[kept++] = i;
+    } else {
+      e.Watched = false;
+      changed.push_back(i);
+    }
+  }
+  _watch.resize(kept);
+  if (changed.empty()) return;
+  std::vector<uint32_t> merged;
+  merged.reserve(_pass.size() + changed.size());
+  std::merge(_pass.begin(), _pass.end(), changed.begin(), changed.end(), std::back_inserter(merged));
+  _pass.swap(merged);
+}
+
+Camera* Renderer::MainCamera() {
+  // As Camera::Main chooses: the first active object tagged MainCamera whose first camera is
+  // enabled.
+  if (_world.StructureVersion() != _listedVersion) Relist();
+  const GameObject* lastObject = nullptr;
+  for (const Listed& e : _entries) {
+    if (!(e.Kinds & kCameraKind) || e.Object == lastObject) continue;
+    if (e.Item->IsDestroying() || !e.Object->ActiveInHierarchy()) continue;
+    lastObject = e.Object;
+    if (e.Object->CompareTag("MainCamera") && e.Item->Enabled()) return static_cast<Camera*>(e.Item);
   }
   return nullptr;
 }
@@ -311,20 +398,34 @@ void Renderer::Collect(const Camera* camera) {
   uint32_t order = 0;
   _light = nullptr;
   _settings = nullptr;
-  if (camera) _batcher.BeginFrame();
-  _world.WalkActive([&](GameObject& o) {
-    bool settingsSeen = false;
-    for (const auto& owned : o.Components()) {
-      Component* c = owned.get();
-      if (c->IsDestroying()) continue;
-      const uint8_t kinds = KindsOf(*c);
-      if (kinds == 0) continue;
-      // As Light::Main and RenderSettings::Current choose, found on this walk instead of two
-      // more: the first enabled light, the first object's settings if they are enabled.
-      if ((kinds & kSettingsKind) && !settingsSeen) {
-        settingsSeen = true;
-        if (!_settings && c->Enabled()) _settings = dynamic_cast<RenderSettings*>(c);
-      }
+  if (_world.StructureVersion() != _listedVersion) Relist();
+  if (camera) {
+    _batcher.BeginFrame();
+    // The renderers the sweep at the end of this frame must keep: the listed combined ones.
+    if (_sweepPending) {
+      for (const uint32_t i : _watch) _batcher.Keep(*static_cast<const MeshRenderer*>(_entries[i].Item));
+    }
+    PollCombined();
+  }
+  const GameObject* settingsObject = nullptr;
+  std::vector<uint32_t>& joined = _joined;
+  joined.clear();
+  for (const uint32_t index : _pass) {
+    Listed& e = _entries[index];
+    Component* c = e.Item;
+    const uint8_t kinds = e.Kinds;
+    if (c->IsDestroying() || !e.Object->ActiveInHierarchy() || ((kinds & kMeshKind) && !c->Enabled())) {
+      // A mesh renderer not drawn gives up its place (in a chunk too).
+      if (camera && (kinds & kMeshKind)) _batcher.Forget(*static_cast<MeshRenderer*>(c));
+      continue;
+    }
+    GameObject& o = *e.Object;
+    // As Light::Main and RenderSettings::Current choose, found on this pass instead of two
+    // walks more: the first enabled light, the first object's settings if they are enabled.
+    if ((kinds & kSettingsKind) && settingsObject != &o) {
+      settingsObject = &o;
+      if (!_settings && c->Enabled()) _settings = dynamic_cast<RenderSettings*>(c);
+    }
       if (!c->Enabled()) continue;
       if ((kinds & kLightKind) && !_light) _light = dynamic_cast<Light*>(c);
       if (kinds & kOverlayKind) {
@@ -336,7 +437,14 @@ void Renderer::Collect(const Camera* camera) {
         auto* mr = static_cast<MeshRenderer*>(c);
         // Still renderers are drawn by their combined chunk; the batcher says which are not.
         StaticBatcher::Shown shown;
-        if (!_batcher.Offer(*mr, FirstMeshFilter(o), shown)) continue;
+        if (e.Filter && e.Filter->IsDestroying()) e.Filter = FirstMeshFilter(o);
+        if (!_batcher.Offer(*mr, e.Filter, shown)) {
+          if (e.Filter && kinds == kMeshKind && _batcher.Combined(*mr)) {
+            e.Watched = true;
+            joined.push_back(index);
+          }
+          continue;
+        }
         AddItem(*shown.Mesh, *shown.SurfaceMaterial, shown.Color, shown.Model, shown.CastShadows, shown.ReceiveShadows, cameraPos,
                 order++);
       } else if (kinds & kLineKind) {
@@ -366,10 +474,14 @@ void Renderer::Collect(const Camera* camera) {
         const float depth = glm::length(o.GetTransform().Position() - cameraPos);
         for (size_t i = first; i < _transparent.size(); ++i) _transparent[i].Depth = depth;
       }
-    }
-    return true;
-  });
-  if (camera) _batcher.EndFrame();
+  }
+  if (camera) {
+    if (!joined.empty()) WatchCombined(joined);
+    // After a new list the renderers it no longer holds are let go; between lists, the pass
+    // gives up the places of those it does not draw.
+    _batcher.EndFrame(_sweepPending);
+    _sweepPending = false;
+  }
 }
 
 // ============================================================================================
@@ -656,7 +768,7 @@ void Renderer::OnDraw() {
   EnsureTarget(sceneW, sceneH, quality.AntiAliasing);
 
   const auto gatherStart = std::chrono::steady_clock::now();
-  Camera* camera = Camera::Main();
+  Camera* camera = MainCamera();
   if (camera) {
     _viewProj = camera->ProjectionMatrix() * camera->ViewMatrix();
     ExtractPlanes(_viewProj, _frustum);

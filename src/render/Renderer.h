@@ -111,6 +111,14 @@ class Renderer : public WorldService {
   };
 
   void Collect(const Camera* camera);
+  /// Lists again what the renderer draws (see _entries).
+  void Relist();
+  /// Moves the renderers combined this frame from the pass to the watched.
+  void WatchCombined(const std::vector<uint32_t>& joined);
+  /// Takes back into the pass the watched renderers that may have changed.
+  void PollCombined();
+  /// What Camera::Main gives, found in the list.
+  Camera* MainCamera();
   /// What the renderer does with components of `component`'s type (kind bits below).
   uint8_t KindsOf(const Component& component);
   /// The object's first mesh filter not being destroyed, or null.
@@ -154,12 +162,28 @@ class Renderer : public WorldService {
   // Component types by what the renderer does with them: found once per type, so that the
   // walk over every object costs no casts for the many that draw nothing.
   static constexpr uint8_t kOverlayKind = 1, kMeshKind = 2, kLineKind = 4, kParticleKind = 8, kLightKind = 16,
-                           kSettingsKind = 32, kFilterKind = 64;
+                           kSettingsKind = 32, kFilterKind = 64, kCameraKind = 128;
   struct TypeKinds {
     const std::type_info* Type;
     uint8_t Kinds;
   };
   std::vector<TypeKinds> _kinds;
+  // Every component the renderer does something with, of the loaded scenes' objects (active
+  // or not) in hierarchy order: listed again only when the World's structure changed, so a
+  // frame looks at these and not at every object.
+  struct Listed {
+    Component* Item;
+    GameObject* Object;
+    uint8_t Kinds;
+    const MeshFilter* Filter;  // a mesh renderer's: its object's first mesh filter
+    bool Watched;              // combined in a chunk: polled for changes instead of drawn
+  };
+  std::vector<Listed> _entries;
+  uint64_t _listedVersion = 0;
+  // Indices into _entries, ascending (hierarchy order): what the frame looks at, and the
+  // combined renderers only checked for a change.
+  std::vector<uint32_t> _pass, _watch, _changed, _joined;
+  bool _sweepPending = false;
   const Light* _light = nullptr;             // this frame's, found on the walk
   const RenderSettings* _settings = nullptr;
 

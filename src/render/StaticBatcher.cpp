@@ -85,6 +85,50 @@ uint32_t StaticBatcher::NewSlot(const MeshRenderer& renderer) {
   return index;
 }
 
+int64_t StaticBatcher::SlotOf(const MeshRenderer& renderer) const {
+  const uint32_t index = renderer._batchSlot;
+  if (renderer._batcher != this || index >= _slots.size()) return -1;
+  const Slot& s = _slots[index];
+  if (!s.InUse || s.Generation != renderer._batchGeneration || s.Renderer != &renderer) return -1;
+  return index;
+}
+
+void StaticBatcher::FreeSlot(uint32_t index) {
+  Slot& s = _slots[index];
+  if (s.ChunkIndex >= 0) Leave(index);
+  s.InUse = false;
+  s.Renderer = nullptr;
+  ++s.Generation;
+  _freeSlots.push_back(index);
+}
+
+void StaticBatcher::Forget(const MeshRenderer& renderer) {
+  const int64_t index = SlotOf(renderer);
+  if (index >= 0) FreeSlot(static_cast<uint32_t>(index));
+}
+
+void StaticBatcher::Keep(const MeshRenderer& renderer) {
+  const int64_t index = SlotOf(renderer);
+  if (index >= 0) _slots[static_cast<size_t>(index)].LastSeen = _frame;
+}
+
+bool StaticBatcher::Combined(const MeshRenderer& renderer) const {
+  const int64_t index = SlotOf(renderer);
+  return index >= 0 && _slots[static_cast<size_t>(index)].ChunkIndex >= 0;
+}
+
+bool StaticBatcher::Unchanged(const MeshRenderer& renderer, const MeshFilter& filter) const {
+  const int64_t index = SlotOf(renderer);
+  if (index < 0) return false;
+  const Slot& s = _slots[static_cast<size_t>(index)];
+  if (s.ChunkIndex < 0 || renderer.GetTransform().ChangeVersion() != s.TransformVersion) return false;
+  const MeshData* mesh = filter.GetMesh();
+  if (!mesh || mesh != s.Mesh || mesh->Version() != s.MeshVersion) return false;
+  if (renderer.CastShadows != s.CastShadows || renderer.ReceiveShadows != s.ReceiveShadows) return false;
+  const Material& material = renderer.DrawnMaterial();
+  return &material == s.SurfaceMaterial && material.Blend == BlendMode::Opaque && renderer.DrawnColor().ToVec4() == s.Color;
+}
+
 bool StaticBatcher::Offer(MeshRenderer& renderer, const MeshFilter* filter, Shown& shown) {
   // The renderer's own record of its slot holds only if this batcher made it and the slot is
   // still the one it was given (a freed slot's generation moves on).
@@ -196,16 +240,10 @@ void StaticBatcher::Leave(uint32_t index) {
   --_combined;
 }
 
-void StaticBatcher::EndFrame() {
-  for (uint32_t i = 0; i < _slots.size(); ++i) {
-    Slot& s = _slots[i];
-    if (!s.InUse || s.LastSeen == _frame) continue;
+void StaticBatcher::EndFrame(bool dropUnmet) {
+  for (uint32_t i = 0; dropUnmet && i < _slots.size(); ++i) {
     // Not met this frame: switched off, made inactive or destroyed.
-    if (s.ChunkIndex >= 0) Leave(i);
-    s.InUse = false;
-    s.Renderer = nullptr;
-    ++s.Generation;
-    _freeSlots.push_back(i);
+    if (_slots[i].InUse && _slots[i].LastSeen != _frame) FreeSlot(i);
   }
   for (Chunk& c : _chunks) {
     if (c.Dirty) Rebuild(c);

@@ -2,7 +2,9 @@
 // Combines mesh renderers that stay still into chunk meshes, so that thousands of still objects
 // (a voxel creature's voxels) cost a few draw calls and no per-frame instance data.
 //
-// The renderer offers it every mesh renderer it walks past in a drawn frame. A renderer whose
+// The renderer offers it the mesh renderers it draws in a drawn frame, but a combined one only
+// when Unchanged (a read of its pose's version, mesh, material and colour) says something of
+// it may have changed; one it stops drawing it tells to Forget. A renderer whose
 // mesh, material, colour, shadow flags and world matrix have not changed for a number of drawn
 // frames joins a chunk of renderers with the same material and shadow flags under the same
 // parent; from then on the chunk draws it, with its vertices already in world space and its
@@ -70,8 +72,21 @@ class StaticBatcher {
   /// on its object (or null). Fills `shown` and returns true when the renderer must be drawn
   /// by the caller; false when a chunk draws it (or it shows no mesh).
   bool Offer(MeshRenderer& renderer, const MeshFilter* filter, Shown& shown);
-  /// Ends the frame's walk: renderers not met are dropped, changed chunks rebuilt.
-  void EndFrame();
+  /// For a renderer that is not drawn (switched off, inactive, being destroyed): it leaves
+  /// its chunk and its place is let go.
+  void Forget(const MeshRenderer& renderer);
+  /// Counts the renderer as met this frame without offering it (see EndFrame).
+  void Keep(const MeshRenderer& renderer);
+  /// True when a chunk draws the renderer.
+  bool Combined(const MeshRenderer& renderer) const;
+  /// True when the renderer is combined and Offer would find nothing of it changed: its
+  /// pose, mesh, material, colour and shadow flags are the ones its chunk holds. Reads, and
+  /// changes nothing; a renderer found unchanged need not be offered this frame.
+  bool Unchanged(const MeshRenderer& renderer, const MeshFilter& filter) const;
+  /// Ends the frame: changed chunks are rebuilt. With `dropUnmet`, renderers neither offered
+  /// nor kept this frame are dropped as well: for a frame in which the caller met every
+  /// renderer it draws (after it listed them again, destroyed ones gone).
+  void EndFrame(bool dropUnmet = true);
 
   const std::vector<Chunk>& Chunks() const { return _chunks; }
   /// Renderers combined into chunks right now.
@@ -98,19 +113,20 @@ class StaticBatcher {
   };
 
   struct Slot {
+    // What Unchanged reads each frame first, together.
     const MeshRenderer* Renderer = nullptr;  // compared only; never read through
     uint32_t Generation = 0;
     uint32_t LastSeen = 0;
     bool InUse = false;
+    bool CastShadows = true, ReceiveShadows = true;
+    int ChunkIndex = -1;   // -1: drawn one by one
+    uint64_t TransformVersion = 0;
     const MeshData* Mesh = nullptr;
     uint64_t MeshVersion = 0;
     const Material* SurfaceMaterial = nullptr;
     Vec4 Color{1.0f};
     Mat4 Model{1.0f};
-    uint64_t TransformVersion = 0;
-    bool CastShadows = true, ReceiveShadows = true;
     int Still = 0;         // drawn frames without a change
-    int ChunkIndex = -1;   // -1: drawn one by one
     uint32_t IndexInChunk = 0;
     std::vector<FaceKey> FaceKeys;  // while combined: its faces in _sides (closed meshes only)
   };
@@ -118,6 +134,9 @@ class StaticBatcher {
   struct MeshFaces;
 
   uint32_t NewSlot(const MeshRenderer& renderer);
+  /// The renderer's slot index if it holds one of this batcher's, else -1.
+  int64_t SlotOf(const MeshRenderer& renderer) const;
+  void FreeSlot(uint32_t index);
   void Join(uint32_t slot, const Transform* group);
   void Leave(uint32_t slot);
   void Rebuild(Chunk& chunk);

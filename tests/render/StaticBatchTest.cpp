@@ -160,6 +160,7 @@ TEST_F(StaticBatchTest, AChangedVoxelShowsAtOnceAndRejoinsWhenStillAgain) {
       {"deactivated", [](MeshRenderer& r) { r.GetGameObject().SetActive(false); }, true, {}},
       {"renderer disabled", [](MeshRenderer& r) { r.SetEnabled(false); }, true, {}},
       {"destroyed", [this](MeshRenderer& r) { world->Destroy(r.GetGameObject()); }, true, {}},
+      {"destroyed between frames", [this](MeshRenderer& r) { world->DestroyImmediate(r.GetGameObject()); }, true, {}},
       {"recoloured", [](MeshRenderer& r) { r.SetColorOverride(kBlue); }, false, kBlue},
       {"new material", [&green](MeshRenderer& r) {
          r.ClearColorOverride();
@@ -197,6 +198,76 @@ TEST_F(StaticBatchTest, AChangedVoxelShowsAtOnceAndRejoinsWhenStillAgain) {
     const Color later = PixelAt(place);
     EXPECT_EQ(later.r + later.g + later.b < 0.05f, c.Gone);
   }
+}
+
+TEST_F(StaticBatchTest, AVoxelHiddenAndShownAgainLooksAsBefore) {
+  // Combined renderers are only watched for changes: each way of taking one out of the
+  // picture and putting it back must show at once, and end as the wall it was.
+  struct Case {
+    const char* Name;
+    std::function<void(MeshRenderer&)> Hide, Show;
+  };
+  GameObject* shelf = nullptr;  // an inactive object to park voxels under
+  const Case cases[] = {
+      {"renderer disabled", [](MeshRenderer& r) { r.SetEnabled(false); }, [](MeshRenderer& r) { r.SetEnabled(true); }},
+      {"object deactivated", [](MeshRenderer& r) { r.GetGameObject().SetActive(false); },
+       [](MeshRenderer& r) { r.GetGameObject().SetActive(true); }},
+      {"parent deactivated", [](MeshRenderer& r) { r.GetTransform().Parent()->GetGameObject().SetActive(false); },
+       [](MeshRenderer& r) { r.GetTransform().Parent()->GetGameObject().SetActive(true); }},
+      {"re-parented under an inactive object", [&shelf](MeshRenderer& r) { r.GetTransform().SetParent(&shelf->GetTransform()); },
+       [this](MeshRenderer& r) { r.GetTransform().SetParent(&world->Find("Creature")->GetTransform()); }},
+      {"mesh filter's mesh taken away", [](MeshRenderer& r) { r.GetMeshFilter()->SetSharedMesh(nullptr); },
+       [this](MeshRenderer& r) { r.GetMeshFilter()->SetSharedMesh(cube.get()); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TearDown();
+    SetUp();
+    voxels.clear();
+    BuildWall();
+    shelf = &world->CreateObject("Shelf");
+    shelf->GetTransform().SetPosition(Vec3(0, 0, 10));
+    shelf->SetActive(false);
+    Settle();
+    const std::vector<uint8_t> before = Picture();
+    MeshRenderer& centre = At(10, 10);
+    const Vec3 place = Vec3(0, 0, 10) + Home(10, 10);
+    ASSERT_GT(PixelAt(place).r, 0.4f);
+
+    c.Hide(centre);
+    world->Frame(0.02f);
+    const Color hidden = PixelAt(place);
+    EXPECT_LT(hidden.r + hidden.g + hidden.b, 0.05f) << "hidden at once";
+    Settle();
+    c.Show(centre);
+    world->Frame(0.02f);
+    EXPECT_GT(PixelAt(place).r, 0.4f) << "shown again at once";
+    Settle();
+    EXPECT_LE(MainDraws(), 2);
+    EXPECT_EQ(Differences(Picture(), before), 0) << "the wall as it was";
+  }
+}
+
+TEST_F(StaticBatchTest, ARendererAddedBesideCombinedOnesIsDrawnAtOnce) {
+  BuildWall();
+  Settle();
+  const Vec3 above(0, 3.5f, 10);
+  EXPECT_LT(PixelAt(above).r, 0.05f);
+  GameObject& late = world->CreateObject("Late voxel");
+  late.GetTransform().SetPosition(above);
+  late.AddComponent<MeshFilter>().SetSharedMesh(cube.get());
+  late.AddComponent<MeshRenderer>().SetSharedMaterial(material.get());
+  world->Frame(0.02f);
+  EXPECT_GT(PixelAt(above).r, 0.4f);
+  EXPECT_GT(PixelAt(Vec3(0, 0, 10) + Home(10, 10)).r, 0.4f) << "the combined wall is still drawn";
+  EXPECT_EQ(renderer->Stats().Instances, kSide * kSide + 1);
+  EXPECT_EQ(MainDraws(), 2) << "the wall's chunk, and the new renderer on its own";
+  // The parent of the whole wall moved: every voxel shows where it now is.
+  world->Find("Creature")->GetTransform().SetPosition(Vec3(0, -3.5f, 10));
+  world->Frame(0.02f);
+  EXPECT_LT(PixelAt(Vec3(0, 0, 10) + Home(10, 19)).r + PixelAt(Vec3(0, 0, 10) + Home(10, 19)).b, 0.05f);
+  EXPECT_GT(PixelAt(Vec3(0, -3.5f, 10) + Home(10, 10)).r, 0.4f);
+  EXPECT_GT(PixelAt(above).r, 0.4f);
 }
 
 TEST_F(StaticBatchTest, MovedVoxelIsDrawnWhereItIsAndItsHoleOpens) {
