@@ -28,12 +28,14 @@ class OutcomeWatcher {
  public:
   explicit OutcomeWatcher(const World& world) : _world(world) {
     MessageBus& bus = MessageBusStatic::Bus();
+    bus.Bind<GameEvents::LevelSkipped>(this, &OutcomeWatcher::OnLevelSkipped);
     bus.Bind<GameEvents::LevelLoaded>(this, &OutcomeWatcher::OnLevelLoaded);
     bus.Bind<GameEvents::Completed>(this, &OutcomeWatcher::OnCompleted);
     bus.Bind<GameEvents::Failed>(this, &OutcomeWatcher::OnFailed);
   }
   ~OutcomeWatcher() {
     MessageBus& bus = MessageBusStatic::Bus();
+    bus.UnBind<GameEvents::LevelSkipped>(this, &OutcomeWatcher::OnLevelSkipped);
     bus.UnBind<GameEvents::LevelLoaded>(this, &OutcomeWatcher::OnLevelLoaded);
     bus.UnBind<GameEvents::Completed>(this, &OutcomeWatcher::OnCompleted);
     bus.UnBind<GameEvents::Failed>(this, &OutcomeWatcher::OnFailed);
@@ -41,6 +43,7 @@ class OutcomeWatcher {
   OutcomeWatcher(const OutcomeWatcher&) = delete;
   OutcomeWatcher& operator=(const OutcomeWatcher&) = delete;
 
+  void OnLevelSkipped(GameEvents::LevelSkipped e) { Skipped.push_back({e.TemplateIndex, e.Template}); }
   void OnLevelLoaded(GameEvents::LevelLoaded e) {
     Level = e.Level;
     if (const LevelComponent* level = e.LevelComponent.Get()) {
@@ -73,6 +76,7 @@ class OutcomeWatcher {
 
   int Level = 0;
   std::string Template, Mode, Outcome;
+  std::vector<HeadlessLevelRun::Summary::SkippedLevel> Skipped;
   Handle<VoxelObjectComponent> Creature;
   int CreatureId = 0, HealthBefore = 0;
 
@@ -87,9 +91,14 @@ std::string HeadlessLevelRun::Summary::JsonLine() const {
       Creature ? fmt::format(R"(,"creature":{{"id":{0},"health_before":{1},"health_after":{2}}})", Creature->Id,
                              Creature->HealthBefore, Creature->HealthAfter)
                : std::string();
-  return fmt::format(R"({{"level":{0},"template":{1},"mode":{2},"outcome":{3},"sim_seconds":{4:.3f},"frames":{5}{6}}})", Level,
+  std::string skipped;
+  for (const SkippedLevel& s : Skipped) {
+    skipped += fmt::format(R"({0}{{"index":{1},"template":{2}}})", skipped.empty() ? "" : ",", s.Index, nlohmann::json(s.Template).dump());
+  }
+  if (!skipped.empty()) skipped = R"(,"skipped":[)" + skipped + "]";
+  return fmt::format(R"({{"level":{0},"template":{1},"mode":{2},"outcome":{3},"sim_seconds":{4:.3f},"frames":{5}{6}{7}}})", Level,
                      nlohmann::json(Template).dump(), nlohmann::json(Mode).dump(), nlohmann::json(Outcome).dump(), SimSeconds, Frames,
-                     creature);
+                     skipped, creature);
 }
 
 HeadlessLevelRun::Summary HeadlessLevelRun::Run(World& world, const Config& config) {
@@ -109,6 +118,7 @@ HeadlessLevelRun::Summary HeadlessLevelRun::Run(World& world, const Config& conf
   summary.Level = watcher.Level;
   summary.Template = watcher.Template;
   summary.Mode = watcher.Mode;
+  summary.Skipped = watcher.Skipped;
   summary.Outcome = watcher.Outcome.empty() ? "timeout" : watcher.Outcome;
   summary.SimSeconds = world.GetClock().TimeSinceStart;
   if (watcher.HealthBefore > 0 || watcher.Creature) {

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace tb {
 
@@ -41,8 +42,15 @@ class HeadlessLevelRun {
       int HealthAfter = 0;
     };
     std::optional<CreatureHealth> Creature;
-    /// {"level":N,"template":"…","mode":"…","outcome":"…","sim_seconds":S,"frames":F}, and for
-    /// a voxel level "creature":{"id":…,"health_before":…,"health_after":…} before the end.
+    /// A level template passed over because it could not be played (see LevelLoader).
+    struct SkippedLevel {
+      int Index = 0;         ///< its place in the playing order
+      std::string Template;  ///< its name
+    };
+    std::vector<SkippedLevel> Skipped;
+    /// {"level":N,"template":"…","mode":"…","outcome":"…","sim_seconds":S,"frames":F}, then
+    /// "skipped":[{"index":…,"template":"…"}] when templates were passed over, and for a voxel
+    /// level "creature":{"id":…,"health_before":…,"health_after":…} before the end.
     std::string JsonLine() const;
   };
 

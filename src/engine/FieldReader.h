@@ -13,12 +13,15 @@
 
 namespace tb {
 
+class Component;
+
 /// A reference field read from content, set once every object of the file exists.
 struct PendingReference {
   HandleBase* Target = nullptr;  ///< the handle inside the component (stays put: lists are sized once)
   RefDescription Description;
   const Json* Value = nullptr;   ///< "A/B" path, {"template": "Name"} or null; inside the file's JSON
   std::string Path;              ///< JSON path of the value, for messages
+  Component* Owner = nullptr;    ///< the component whose field it is (null outside components)
 };
 
 class FieldReader final : public FieldVisitor {

@@ -399,9 +399,11 @@ bool ObjectTreeReader::ReadComponentFields(Component& component, const Json& jso
     }
   }
   reserved.emplace_back("enabled");
+  const size_t firstReference = _references.size();
   FieldReader fields(json, path, _errors, _references, std::move(reserved));
   component.VisitFields(fields);
   fields.ReportUnknownMembers(component.TypeName());
+  for (size_t i = firstReference; i < _references.size(); ++i) _references[i].Owner = &component;
   return true;
 }
 
@@ -506,6 +508,9 @@ void ObjectTreeReader::ResolveReference(PendingReference& ref) {
     GameObject* root = _templates.Find(name);
     if (!root) {
       _errors.Add(Member(ref.Path, "template"), fmt::format("expected a known template, got {0}", Quote(name)));
+      // The field stays empty; the name it asked for is kept so that the game can say which
+      // template it had to do without (a level whose file did not load).
+      if (ref.Owner) _templates.NoteMissing(*ref.Owner, *ref.Target, name);
       return;
     }
     if (!assign(root)) {

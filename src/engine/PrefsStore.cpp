@@ -181,7 +181,9 @@ void PrefsStore::Load() {
   try {
     parsed = Json::parse(bytes);
     if (!parsed.is_object()) fault = fmt::format("it holds a JSON {}, not an object", parsed.type_name());
-  } catch (const Json::parse_error& e) {
+  } catch (const Json::exception& e) {
+    // A syntax error, and also a number too big for a double ("1e999"), which the parser
+    // reports as out of range rather than as a parse error.
     fault = fmt::format("not JSON: {}", ParseErrorText(e));
   }
   if (!fault.empty()) {

@@ -142,4 +142,18 @@ void TemplateLibrary::Build(const std::string& name, Entry& entry) {
   entry.Progress = State::Built;
 }
 
+void TemplateLibrary::NoteMissing(Component& owner, const HandleBase& handle, std::string name) {
+  // Notes of components that are gone are dropped here, so the list stays as long as the
+  // live components' empty fields.
+  std::erase_if(_missing, [](const MissingReference& m) { return !m.Owner; });
+  _missing.push_back({Handle<Component>(&owner), &handle, std::move(name)});
+}
+
+std::string TemplateLibrary::MissingTemplateOf(const Component& owner, const HandleBase& handle) const {
+  for (const MissingReference& m : _missing) {
+    if (m.Owner.Get() == &owner && m.Field == &handle) return m.Name;
+  }
+  return {};
+}
+
 }  // namespace tb

@@ -53,6 +53,13 @@ class TemplateLibrary : public WorldService {
   /// template is being built further up, so that using it would instance it inside itself.
   GameObject* Require(std::string_view name, std::string& cycle);
 
+  /// For the file loader: reference field `handle` of `owner` named template `name`, which
+  /// does not exist (its file did not load, or no file defines it).
+  void NoteMissing(Component& owner, const HandleBase& handle, std::string name);
+  /// The template name that field `handle` of `owner` asked for and did not get; "" when the
+  /// field is empty by choice (null) or was set.
+  std::string MissingTemplateOf(const Component& owner, const HandleBase& handle) const;
+
  private:
   enum class State { Waiting, Building, Built };
   struct Entry {
@@ -63,8 +70,15 @@ class TemplateLibrary : public WorldService {
   };
   void Build(const std::string& name, Entry& entry);
 
+  struct MissingReference {
+    Handle<Component> Owner;  // turns empty with the component, so a stale note never matches
+    const HandleBase* Field = nullptr;
+    std::string Name;
+  };
+
   World& _world;
   std::map<std::string, Entry, std::less<>> _entries;
+  std::vector<MissingReference> _missing;
   std::vector<std::string> _building;            // names being built, outermost first
   std::vector<ContentError>* _errors = nullptr;  // the current Load call's list
 };

@@ -258,6 +258,7 @@ TEST_F(PrefsStoreTest, UnreadableFileIsSetAsideAndPlayStartsFromDefaults) {
       {"an array", "[1,2]", "(it holds a JSON array, not an object)"},
       {"truncated", R"({"Progression":"{\"CurrentLevel\":3}","QUALI)", "(not JSON: "},
       {"empty", "", "(not JSON: "},
+      {"a number beyond a double", R"({"QUALITYLEVEL":43e343})", "(not JSON: number overflow parsing '43e343')"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.What);

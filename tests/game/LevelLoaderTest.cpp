@@ -1,12 +1,16 @@
 #include "GameTestSupport.h"
 
+#include "engine/SceneFile.h"
 #include "engine/SplineComponent.h"
+#include "engine/TemplateLibrary.h"
 #include "game/core/MessageBusStatic.h"
 #include "game/core/Progression.h"
 #include "game/core/Tag.h"
 #include "game/core/LevelComponent.h"
 #include "game/flow/LevelLoader.h"
 #include "game/flow/PrefabHolder.h"
+
+#include <regex>
 
 namespace tb {
 namespace {
@@ -123,8 +127,82 @@ TEST_F(LevelLoaderTest, NoTemplatesOrAMissingOneLoadNothingAndSayWhy) {
   auto& loader = Loader({});
   loader.LevelPrefabs.emplace_back();  // a reference the content could not resolve
   world.Frame(0.01f);
-  EXPECT_TRUE(log.ContainsFragment("level template 0 is missing"));
+  EXPECT_TRUE(log.ContainsFragment("no level template can be played (the first, 0 ((missing)): the list names no template there)"));
   EXPECT_TRUE(listener.Heard.empty());
+}
+
+TEST(LevelLoaderChoice, TheTemplateAfterOneFollowsThePlayingOrder) {
+  struct Case {
+    int Index, Count, LoopStart, Next;
+  };
+  const Case cases[] = {{0, 3, 1, 1}, {1, 3, 1, 2}, {2, 3, 1, 1}, {2, 3, 0, 0}, {2, 3, 7, 0}, {0, 1, 0, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.Index << " of " << c.Count << " looping from " << c.LoopStart);
+    EXPECT_EQ(LevelLoader::NextInOrder(c.Index, c.Count, c.LoopStart), c.Next);
+  }
+}
+
+/// Notes every LevelSkipped it hears.
+struct SkipListener {
+  std::vector<GameEvents::LevelSkipped> Heard;
+  void OnLevelSkipped(GameEvents::LevelSkipped m) { Heard.push_back(m); }
+};
+
+TEST_F(LevelLoaderTest, ATemplateWhoseFileDidNotLoadIsPassedOverForTheNextOne) {
+  test::RegisterGameContentTypes();
+  constexpr const char* kLevel = R"({"template": "%", "root": {"components": [{"type": "LevelComponent"}]}})";
+  auto level = [&](const std::string& name) { return std::regex_replace(kLevel, std::regex("%"), name); };
+  // Level2's file lost its last brace, Level3's root is not an object: neither is built.
+  const std::vector<ContentError> errors = world.Service<TemplateLibrary>().LoadSources(
+      {{"content/levels/Level1.json", level("Level1")},
+       {"content/levels/Level2.json", level("Level2").substr(0, level("Level2").size() - 1)},
+       {"content/levels/Level3.json", R"({"template": "Level3", "root": [1]})"},
+       {"content/levels/Level4.json", level("Level4")}});
+  ASSERT_EQ(errors.size(), 2u);
+  EXPECT_EQ(errors[0].File, "content/levels/Level2.json");
+  EXPECT_EQ(errors[1].ToString(), "content/levels/Level3.json: root: expected the template's root object, got [1]");
+
+  SkipListener skips;
+  MessageBusStatic::Bus().Bind<GameEvents::LevelSkipped>(&skips, &SkipListener::OnLevelSkipped);
+  SaveLevel(1);
+  const SceneFileResult scene = SceneFile::LoadText(world, "content/scenes/game.json", R"({"name": "game", "objects": [
+    {"name": "Loader", "components": [{"type": "LevelLoader", "LevelLoopStartLevel": 0, "LevelPrefabs": [
+      {"template": "Level1"}, {"template": "Level2"}, {"template": "Level3"}, {"template": "Level4"}]}]}]})");
+  ASSERT_TRUE(scene.Loaded);
+  ASSERT_EQ(scene.Errors.size(), 2u) << "the two entries left empty";
+  EXPECT_EQ(scene.Errors[0].Path, "objects[0].components[0].LevelPrefabs[1].template");
+  world.Frame(0.01f);
+  MessageBusStatic::Bus().UnBind<GameEvents::LevelSkipped>(&skips, &SkipListener::OnLevelSkipped);
+
+  // One line for each template passed over, then the next one that loaded is played.
+  for (const char* skipped : {"1 (Level2)", "2 (Level3)"}) {
+    EXPECT_EQ(log.Count(fmt::format("LevelLoader: level template {0} cannot be played: its template did not load; "
+                                    "playing level template 3 (Level4) instead",
+                                    skipped)),
+              1);
+  }
+  ASSERT_EQ(skips.Heard.size(), 2u);
+  EXPECT_EQ(skips.Heard[0].TemplateIndex, 1);
+  EXPECT_EQ(skips.Heard[0].Template, "Level2");
+  EXPECT_EQ(skips.Heard[1].Template, "Level3");
+  ASSERT_EQ(listener.Heard.size(), 1u);
+  EXPECT_EQ(listener.Heard[0].Level, 1) << "the saved level is left as it is";
+  ASSERT_NE(world.Find("Level4"), nullptr);
+  EXPECT_EQ(listener.Heard[0].LevelComponent.Get(), world.Find("Level4")->GetComponent<LevelComponent>());
+  EXPECT_EQ(SaveData::Progression::Load().CurrentLevel, 1);
+
+  // At the end of the list the loop start comes next.
+  listener.Heard.clear();
+  log.Clear();
+  SaveLevel(5);  // template 1 again, looping from 0
+  auto& loader = Loader({world.Service<TemplateLibrary>().Find("Level1")}, 0);
+  loader.LevelPrefabs.insert(loader.LevelPrefabs.begin(), Handle<GameObject>());
+  loader.LevelPrefabs.emplace_back();  // [empty, Level1, empty]: level 5 plays index 2, then 0, then 1
+  world.Frame(0.01f);
+  EXPECT_EQ(log.Count("LevelLoader: level template 2 ((missing)) cannot be played: the list names no template there; "
+                      "playing level template 1 (Level1) instead"),
+            1);
+  ASSERT_EQ(listener.Heard.size(), 1u);
 }
 
 /// A level part that hears LevelLoaded, and the loader's own first frame comes before the

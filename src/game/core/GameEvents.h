@@ -6,6 +6,7 @@
 #include "engine/Handle.h"
 
 #include <cstdint>
+#include <string>
 
 namespace tb {
 
@@ -35,6 +36,13 @@ struct Continue {};
 struct LevelLoaded {
   int32_t Level = 0;
   Handle<::tb::LevelComponent> LevelComponent;
+};
+/// A level template of the playing order could not be played and was passed over (sent just
+/// before the LevelLoaded of the level played instead).
+struct LevelSkipped {
+  int32_t TemplateIndex = 0;  ///< its place in the level loader's list
+  std::string Template;       ///< its name ("(missing)" when the list names none)
+  std::string Reason;         ///< why, in words
 };
 /// The voxel target's health: its start, before the change and after it.
 struct HealthChanged {

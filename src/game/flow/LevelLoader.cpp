@@ -1,6 +1,7 @@
 #include "game/flow/LevelLoader.h"
 
 #include "engine/Log.h"
+#include "engine/TemplateLibrary.h"
 #include "engine/World.h"
 #include "game/core/GameEvents.h"
 #include "game/core/MessageBusStatic.h"
@@ -35,6 +36,25 @@ LevelLoader::Choice LevelLoader::ChooseTemplate(int level, int count, int loopSt
   return choice;
 }
 
+int LevelLoader::NextInOrder(int index, int count, int loopStart) {
+  if (index + 1 < count) return index + 1;
+  return loopStart >= 0 && loopStart < count ? loopStart : 0;
+}
+
+std::string LevelLoader::Unplayable(int index, std::string& name) const {
+  const Handle<GameObject>& entry = LevelPrefabs[static_cast<size_t>(index)];
+  if (const GameObject* root = entry.Get()) {
+    name = root->Name();
+    return "";
+  }
+  // An empty entry: the template it named did not load (its error was reported at start-up
+  // with its file and JSON path), or it names none at all.
+  name = GetWorld().Service<TemplateLibrary>().MissingTemplateOf(*this, entry);
+  if (!name.empty()) return "its template did not load";
+  name = "(missing)";
+  return "the list names no template there";
+}
+
 void LevelLoader::LoadLevel() {
   if (GameObject* placed = GetWorld().FindWithTag(R::Tag::Level)) {
     Log::Info("There's level in scene. Don't load using LevelLoader");
@@ -60,11 +80,27 @@ void LevelLoader::SceneLoader() {
   }
   Log::Info("Load level from prefab {0}, level index: {1}", level, choice.Index);
 
-  const GameObject* source = LevelPrefabs[static_cast<size_t>(choice.Index)].Get();
-  if (!source) {
-    Log::Error("LevelLoader: level template {0} is missing; no level is loaded", choice.Index);
-    return;
+  int index = choice.Index;
+  std::vector<GameEvents::LevelSkipped> skipped;
+  for (;;) {
+    std::string name;
+    std::string reason = Unplayable(index, name);
+    if (reason.empty()) break;
+    skipped.push_back({index, name, std::move(reason)});
+    if (static_cast<int>(skipped.size()) == count) {
+      Log::Error("LevelLoader: no level template can be played (the first, {0} ({1}): {2}); no level is loaded",
+                 skipped[0].TemplateIndex, skipped[0].Template, skipped[0].Reason);
+      return;
+    }
+    index = NextInOrder(index, count, LevelLoopStartLevel);
   }
+  for (const GameEvents::LevelSkipped& s : skipped) {
+    Log::Error("LevelLoader: level template {0} ({1}) cannot be played: {2}; playing level template {3} ({4}) instead",
+               s.TemplateIndex, s.Template, s.Reason, index, LevelPrefabs[static_cast<size_t>(index)]->Name());
+    MessageBusStatic::Bus().Send(s);
+  }
+
+  const GameObject* source = LevelPrefabs[static_cast<size_t>(index)].Get();
   // The level's components are created inside Instantiate, so they have bound their
   // LevelLoaded handlers before it is sent below.
   GameObject& levelObject = GetWorld().Instantiate(*source, source->GetTransform().LocalPosition(), source->GetTransform().LocalRotation());

@@ -4,12 +4,18 @@
 // the saved level number selects is instantiated. Templates play once in order, then the game
 // cycles through them from LevelLoopStartLevel on for ever.
 //
+// A template that cannot be played (its file did not parse or failed the loader's checks, so
+// the list's entry for it is empty) is passed over for the next one in that order, with one error line and a LevelSkipped event,
+// so that a broken file costs the player that level and not the game. The saved level number
+// is left as it is.
+//
 // Its first frame runs before every other component's (ExecutionOrder), so the level's
 // components hear LevelLoaded before the screens' automatic Start.
 
 #include "engine/Component.h"
 #include "engine/GameObject.h"
 
+#include <string>
 #include <vector>
 
 namespace tb {
@@ -40,8 +46,16 @@ class LevelLoader : public Component {
 
   /// Adopts a placed level or loads the saved one, then announces it.
   void LoadLevel();
-  /// Instantiates the template of the saved level and announces it.
+  /// Instantiates the template of the saved level (or the next playable one) and announces it.
   void SceneLoader();
+
+  /// The template after `index` in the playing order of `count` templates looping from `loopStart`.
+  static int NextInOrder(int index, int count, int loopStart);
+
+ private:
+  /// Why template `index` cannot be played ("" when it can); `name` gets its name (the one
+  /// the content asked for when the template did not load).
+  std::string Unplayable(int index, std::string& name) const;
 };
 
 }  // namespace tb
