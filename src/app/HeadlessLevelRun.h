@@ -29,7 +29,7 @@ class HeadlessLevelRun {
     bool Started = false;   ///< the first scene loaded
     int Level = 0;          ///< the saved level played (0 is the first)
     std::string Template;   ///< the level template's name ("" if no level was announced)
-    std::string Mode;       ///< "size", "2048", "board", "cube" or "skater"
+    std::string Mode;       ///< "size", "2048", "board", "cube", "skater" or "marble"
     std::string Outcome;    ///< "completed", "failed" or "timeout"
     double SimSeconds = 0.0;
     long Frames = 0;
@@ -41,8 +41,15 @@ class HeadlessLevelRun {
       int HealthAfter = 0;
     };
     std::optional<CreatureHealth> Creature;
+    /// The cannon of a marble level: the balls handed to it and the balls it fired.
+    struct CannonBalls {
+      int Received = 0;
+      int Fired = 0;
+    };
+    std::optional<CannonBalls> Cannon;
     /// {"level":N,"template":"…","mode":"…","outcome":"…","sim_seconds":S,"frames":F}, and for
-    /// a voxel level "creature":{"id":…,"health_before":…,"health_after":…} before the end.
+    /// a voxel level "creature":{"id":…,"health_before":…,"health_after":…} before the end;
+    /// a marble level gives "balls":N (handed to its cannon) and "fired":M before that.
     std::string JsonLine() const;
   };
 
