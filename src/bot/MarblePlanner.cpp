@@ -17,6 +17,7 @@
 #include "game/voxel/CannonController.h"
 #include "game/voxel/VoxelObjectComponent.h"
 #include "physics/MeshCollider.h"
+#include "physics/Physics.h"
 #include "render/TextLabel.h"
 
 #include <algorithm>
@@ -34,6 +35,7 @@ constexpr float kBadGate = 400.0f;   // a minus gate takes the whole group
 constexpr float kBumper = 250.0f;    // a bumper knocks marbles out
 constexpr float kTurnRate = 150.0f;  // degrees a turn takes per second
 constexpr float kBlock = 2.0f;       // edge of the blocks the creature is counted in
+constexpr float kAimRay = 100.0f;    // the cannon's aiming ray reaches this far
 
 /// The number a gate's label shows (its value), if any.
 std::optional<int> GateValue(const GameObject& gate) {
@@ -185,6 +187,26 @@ std::optional<Vec3> MarblePlanner::MostWhole(const VoxelObjectComponent& creatur
   return at;
 }
 
+std::optional<Vec3> MarblePlanner::VisibleVoxelNear(const VoxelObjectComponent& creature, Vec3 target, const Camera& cam,
+                                                     LayerMask voxels) {
+  // The middle of a block may be a gap between voxels: touch the nearest voxels the camera
+  // sees, as a finger would touch the creature's body there.
+  std::vector<std::pair<float, Vec3>> near;
+  for (const auto& [id, voxel] : creature.GetVoxels()) {
+    if (!voxel || !voxel->ActiveInHierarchy() || voxel->IsDestroying()) continue;
+    const Vec3 c = VoxelCentre(*voxel);
+    near.emplace_back(glm::distance(c, target), c);
+  }
+  std::sort(near.begin(), near.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  const Vec3 eye = cam.GetTransform().Position();
+  for (size_t i = 0; i < near.size() && i < 64; ++i) {
+    const Vec3 d = near[i].second - eye;
+    if (glm::length(d) < 1e-3f) continue;
+    if (Physics::Raycast(eye, glm::normalize(d), kAimRay, voxels)) return near[i].second;
+  }
+  return std::nullopt;
+}
+
 void MarblePlanner::Shoot(World& world, BotFinger& finger, CannonController& cannon) {
   InputState& input = world.GetInput();
   const double now = world.GetClock().TimeSinceStart;
@@ -204,7 +226,9 @@ void MarblePlanner::Shoot(World& world, BotFinger& finger, CannonController& can
     const VoxelObjectComponent* creature = cannon.Creature();
     const std::optional<Vec3> target = creature ? MostWhole(*creature) : std::nullopt;
     if (!target) return;
-    _aimAt = *target;
+    const std::optional<Vec3> spot = VisibleVoxelNear(*creature, *target, *cam, cannon.VoxelLayer);
+    if (!spot) return;
+    _aimAt = *spot;
     input.PointerDown(Vec2(cam->WorldToScreenPoint(_aimAt)));
     _heldFrames = 0;
     return;

@@ -7,6 +7,7 @@
 // still stands, holds a moment and lets go, ball by ball, until the cannon is empty.
 
 #include "bot/BotFinger.h"
+#include "engine/Fields.h"
 #include "engine/Handle.h"
 #include "engine/Math.h"
 
@@ -15,6 +16,7 @@
 
 namespace tb {
 
+class Camera;
 class CannonController;
 class GameObject;
 class SplineComponent;
@@ -45,6 +47,9 @@ class MarblePlanner {
   /// The point of `creature` with the most of it around: the middle of the densest block of
   /// still attached voxels, or none when nothing stands.
   static std::optional<Vec3> MostWhole(const VoxelObjectComponent& creature);
+  /// The attached voxel nearest `target` that a ray from `cam` reaches on `voxels`, or none.
+  static std::optional<Vec3> VisibleVoxelNear(const VoxelObjectComponent& creature, Vec3 target, const Camera& cam,
+                                              LayerMask voxels);
 
  private:
   struct Piece {

@@ -108,7 +108,7 @@ def pieces():
                 {"type": "SphereCollider", "Radius": 0.5},
                 # No track to settle on and no waiting: a cannon ball flies at once.
                 {"type": "MarbleComponent", "TubeLayer": [], "StartAsKinematic": False},
-                {"type": "CannonProjectileComponent", "DestroyRadius": 1.6, "InstantDestroyRadiusPercent": 0.3,
+                {"type": "CannonProjectileComponent", "DestroyRadius": 0.8, "InstantDestroyRadiusPercent": 0.3,
                  "Force": 9, "Torque": 2},
                 {"type": "DestroyAfterTime", "Time": 6}]}
     write_template("CannonBall", ball, "A ball fired by the cannon: a marble that breaks the creature where it lands.")
@@ -249,7 +249,7 @@ LEVELS = [
     ("Marble1", 5, False, "Roll into the heaps of marbles to gather them, take the plus gates, mind the red bumpers; "
      "then fire every ball at the creature.", [
         (40, "heap", 0, 4), (70, "heap", -30, 4), (100, "gate", 0, 2), (130, "heap", 35, 5), (160, "bump", -35),
-        (185, "pair", 3, -3), (215, "heap", -20, 5), (245, "bump", 30), (270, "heap", 20, 6), (300, "gate", 0, 5),
+        (185, "pair", 3, -3), (215, "heap", -20, 5), (245, "bump", 30), (270, "heap", 20, 6), (300, "bump", 0),
         (330, "heap", -35, 5), (360, "pair", -5, 2),
     ], 400),
     ("Marble2", 9, True, "Equal marbles merge into a bigger one: bigger balls break bigger holes in the creature.", [

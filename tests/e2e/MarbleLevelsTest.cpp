@@ -1,0 +1,186 @@
+// The marble levels as shipped, played headless: the autopilot gathers marbles, reaches the
+// cannon and fires exactly the balls it was handed at the creature, whose health drops; the
+// marbles are real spheres on the tube's mesh collider and none falls through it, even 300 of
+// them rolled behind the ball over a whole level.
+
+#include "ShippedGame.h"
+#include "bot/Bot.h"
+#include "game/core/MessageBusStatic.h"
+#include "engine/GameObject.h"
+#include "engine/SplineComponent.h"
+#include "engine/World.h"
+#include "game/core/GameManager.h"
+#include "game/core/LevelComponent.h"
+#include "game/core/Tag.h"
+#include "game/marble/MarbleComponent.h"
+#include "game/marble/MarbleController.h"
+#include "game/voxel/CannonController.h"
+#include "game/voxel/VoxelObjectComponent.h"
+#include "physics/Rigidbody.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
+namespace tb::e2e {
+namespace {
+
+constexpr float kTubeRadius = 4.6f;
+
+std::vector<LevelListEntry> MarbleLevels() {
+  std::vector<LevelListEntry> out;
+  for (const LevelListEntry& level : ShippedLevels()) {
+    if (level.Mode.rfind("marble", 0) == 0) out.push_back(level);
+  }
+  return out;
+}
+
+int IndexOf(const std::string& name) {
+  for (const LevelListEntry& level : ShippedLevels()) {
+    if (level.Name == name) return level.Index;
+  }
+  return -1;
+}
+
+TEST(MarbleLevels, FourShipAmongTheLaterLevelsEachEndingAtTheCannon) {
+  const std::vector<LevelListEntry> marble = MarbleLevels();
+  ASSERT_GE(marble.size(), 4u);
+  for (const LevelListEntry& level : marble) {
+    EXPECT_NE(level.Mode.find("cannon ending"), std::string::npos) << level.Name << ": " << level.Mode;
+    EXPECT_GT(level.Index, IndexOf("Cube1")) << level.Name << " comes before the first cube level";
+  }
+}
+
+/// Marbles collected and in the group (what the finish sweep will hand over).
+int GroupSize(World& world, int* droppedButCollected = nullptr) {
+  int group = 0, dropped = 0;
+  for (MarbleComponent* m : world.FindObjectsOfType<MarbleComponent>()) {
+    if (m->IsPlayer() || !m->CanMagnet() || m->GetGameObject().IsDestroying()) continue;
+    (m->Dropped() ? dropped : group) += 1;
+  }
+  if (droppedButCollected) *droppedButCollected = dropped;
+  return group;
+}
+
+class BotPlaysMarbleLevel : public ::testing::TestWithParam<LevelListEntry> {};
+
+TEST_P(BotPlaysMarbleLevel, FiresEveryBallItWasHandedAndWoundsTheCreature) {
+  ShippedGame game(GetParam().Index);
+  World& world = game.GetWorld();
+  world.Service<Bot>();
+  ASSERT_TRUE(game.StartLevel());
+  const double start = world.GetClock().TimeSinceStart;
+  MarbleController* player = MarbleController::Instance().Get();
+  ASSERT_NE(player, nullptr);
+  CannonController* cannon = world.FindObjectOfType<CannonController>();
+  ASSERT_NE(cannon, nullptr);
+  VoxelObjectComponent* creature = cannon->Creature();
+  ASSERT_NE(creature, nullptr);
+  const int before = creature->GetHealth();
+
+  // The run to the finish: the group as it is the frame before the ball reaches it.
+  int group = 0, stragglers = 0;
+  ASSERT_TRUE(game.RunUntil(
+      [&] {
+        if (player->Finished()) return true;
+        group = GroupSize(world, &stragglers);
+        return false;
+      },
+      90.0f));
+  const double run = world.GetClock().TimeSinceStart - start;
+  EXPECT_GE(run, 30.0) << "the run to the cannon is short";
+  EXPECT_LE(run, 60.0) << "the run to the cannon is long";
+  EXPECT_GT(group, 3) << "the autopilot gathered almost nothing";
+
+  // One second later the cannon holds the ball and the group; merges between may only join pairs.
+  ASSERT_TRUE(game.RunUntil([&] { return cannon->IsActive(); }, 3.0f));
+  const int received = cannon->Received();
+  EXPECT_GE(received, 1 + (player->Merge ? 0 : group));
+  EXPECT_LE(received, 1 + group + stragglers);
+  if (player->Merge) {
+    EXPECT_GE(received, 2) << "the group was lost on the way to the cannon";
+  }
+
+  bool completed = false;
+  struct Watch {
+    bool* Flag;
+    void OnCompleted(GameEvents::Completed) { *Flag = true; }
+  } watch{&completed};
+  MessageBusStatic::Bus().Bind<GameEvents::Completed>(&watch, &Watch::OnCompleted);
+  game.RunUntil([&] { return completed; }, 240.0f);
+  MessageBusStatic::Bus().UnBind<GameEvents::Completed>(&watch, &Watch::OnCompleted);
+  std::printf("%s: %.1f s to the finish, %d balls, %d fired, health %d -> %d\n", GetParam().Name.c_str(), run, received,
+              cannon->Fired(), before, creature->GetHealth());
+  ASSERT_TRUE(completed) << "the level did not complete";
+  EXPECT_EQ(cannon->Received(), received) << "a ball reached the cannon after it took over";
+  // A creature finished mid-volley ends the level itself; otherwise every ball flies.
+  if (!creature->IsDestroyed()) {
+    EXPECT_EQ(cannon->Fired(), received);
+  }
+  EXPECT_LT(creature->GetHealth(), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Shipped, BotPlaysMarbleLevel, ::testing::ValuesIn(MarbleLevels()),
+                         [](const ::testing::TestParamInfo<LevelListEntry>& param) { return LevelTestName(param.param); });
+
+TEST(MarbleLevels, ThreeHundredMarblesRollTheWholeLevelAndNoneFallsThroughTheTube) {
+  const std::vector<LevelListEntry> marble = MarbleLevels();
+  ASSERT_FALSE(marble.empty());
+  ShippedGame game(marble.front().Index);
+  World& world = game.GetWorld();
+  world.Service<Bot>();
+  ASSERT_TRUE(game.StartLevel());
+  MarbleController* player = MarbleController::Instance().Get();
+  ASSERT_NE(player, nullptr);
+  ASSERT_FALSE(player->Merge) << "the first marble level keeps every marble apart";
+  const SplineComponent* track = world.FindObjectOfType<LevelComponent>()->Spline.Get();
+  ASSERT_NE(track, nullptr);
+
+  // 300 marbles in a block behind the ball, all collected: the magnet pulls them along.
+  std::vector<Handle<MarbleComponent>> marbles;
+  const Transform& rotator = *player->Rotator();
+  const Vec3 forward = rotator.Forward(), right = rotator.Right(), up = rotator.Up();
+  const Vec3 floor = player->GetTransform().Position();
+  for (int i = 0; i < 300; ++i) {
+    const int row = i / 15, col = i % 15 - 7;
+    const Vec3 at = floor - forward * (2.0f + 1.0f * static_cast<float>(row)) + right * (0.45f * static_cast<float>(col)) +
+                    up * (0.6f + 0.6f * static_cast<float>(std::abs(col) / 3));
+    GameObject* made = MarbleComponent::InstantiateMarble(at, {}, 0);
+    ASSERT_NE(made, nullptr);
+    MarbleComponent* m = made->GetComponent<MarbleComponent>();
+    m->SetCanMagnet(true);
+    made->SetTag(R::Tag::Player);
+    marbles.emplace_back(m);
+  }
+
+  int worst = 0;
+  float deepest = 0.0f;
+  int checks = 0;
+  game.RunUntil(
+      [&] {
+        ++checks;
+        for (const Handle<MarbleComponent>& m : marbles) {
+          if (!m) continue;
+          const Vec3 p = m->GetTransform().Position();
+          const SplineSample s = track->Project(p);
+          // Past the tube's mouth the marbles roll onto the arena: only the tube is judged.
+          if (s.Percent > 0.98f) continue;
+          const float out = glm::length(p - s.Position) - kTubeRadius;
+          if (out > 0.05f) {
+            ++worst;
+            deepest = std::max(deepest, out);
+          }
+        }
+        return player->Finished();
+      },
+      90.0f);
+  EXPECT_TRUE(player->Finished());
+  EXPECT_GT(checks, 1000);
+  EXPECT_EQ(worst, 0) << "marbles were outside the tube " << worst << " times, up to " << deepest << " units";
+  int kept = 0;
+  for (const Handle<MarbleComponent>& m : marbles) kept += m && !m->Dropped() ? 1 : 0;
+  std::printf("300 marbles: %d still in the group at the finish\n", kept);
+}
+
+}  // namespace
+}  // namespace tb::e2e
