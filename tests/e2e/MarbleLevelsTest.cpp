@@ -20,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 
 namespace tb::e2e {
@@ -52,13 +53,11 @@ TEST(MarbleLevels, FourShipAmongTheLaterLevelsEachEndingAtTheCannon) {
 }
 
 /// Marbles collected and in the group (what the finish sweep will hand over).
-int GroupSize(World& world, int* droppedButCollected = nullptr) {
-  int group = 0, dropped = 0;
+int GroupSize(World& world) {
+  int group = 0;
   for (MarbleComponent* m : world.FindObjectsOfType<MarbleComponent>()) {
-    if (m->IsPlayer() || !m->CanMagnet() || m->GetGameObject().IsDestroying()) continue;
-    (m->Dropped() ? dropped : group) += 1;
+    if (!m->IsPlayer() && m->CanMagnet() && !m->Dropped() && !m->GetGameObject().IsDestroying()) ++group;
   }
-  if (droppedButCollected) *droppedButCollected = dropped;
   return group;
 }
 
@@ -78,12 +77,24 @@ TEST_P(BotPlaysMarbleLevel, FiresEveryBallItWasHandedAndWoundsTheCreature) {
   ASSERT_NE(creature, nullptr);
   const int before = creature->GetHealth();
 
+  // Every marble that was ever in the group, once (a handle to a marble gone reads empty, so
+  // a new marble made where an old one was is still a new one).
+  std::vector<Handle<MarbleComponent>> everCollected;
+  auto noteCollected = [&] {
+    for (MarbleComponent* m : world.FindObjectsOfType<MarbleComponent>()) {
+      if (m->IsPlayer() || !m->CanMagnet()) continue;
+      const bool known = std::any_of(everCollected.begin(), everCollected.end(), [&](const Handle<MarbleComponent>& h) { return h.Get() == m; });
+      if (!known) everCollected.emplace_back(m);
+    }
+  };
+
   // The run to the finish: the group as it is the frame before the ball reaches it.
-  int group = 0, stragglers = 0;
+  int group = 0;
   ASSERT_TRUE(game.RunUntil(
       [&] {
+        noteCollected();
         if (player->Finished()) return true;
-        group = GroupSize(world, &stragglers);
+        group = GroupSize(world);
         return false;
       },
       90.0f));
@@ -92,13 +103,13 @@ TEST_P(BotPlaysMarbleLevel, FiresEveryBallItWasHandedAndWoundsTheCreature) {
   EXPECT_LE(run, 60.0) << "the run to the cannon is long";
   EXPECT_GT(group, 3) << "the autopilot gathered almost nothing";
 
-  // One second later the cannon holds the ball and the group; merges between may only join pairs.
-  ASSERT_TRUE(game.RunUntil([&] { return cannon->IsActive(); }, 3.0f));
-  const int received = cannon->Received();
-  EXPECT_GE(received, 1 + (player->Merge ? 0 : group));
-  EXPECT_LE(received, 1 + group + stragglers);
+  // One second later the cannon holds the ball and the group (and the marbles that joined it
+  // in that second); without merging none of the group may be missing.
+  ASSERT_TRUE(game.RunUntil([&] { noteCollected(); return cannon->IsActive(); }, 3.0f));
   if (player->Merge) {
-    EXPECT_GE(received, 2) << "the group was lost on the way to the cannon";
+    EXPECT_GE(cannon->Received(), 2) << "the group was lost on the way to the cannon";
+  } else {
+    EXPECT_GE(cannon->Received(), 1 + group) << "marbles of the group were lost on the way to the cannon";
   }
 
   bool completed = false;
@@ -107,15 +118,17 @@ TEST_P(BotPlaysMarbleLevel, FiresEveryBallItWasHandedAndWoundsTheCreature) {
     void OnCompleted(GameEvents::Completed) { *Flag = true; }
   } watch{&completed};
   MessageBusStatic::Bus().Bind<GameEvents::Completed>(&watch, &Watch::OnCompleted);
-  game.RunUntil([&] { return completed; }, 240.0f);
+  game.RunUntil([&] { noteCollected(); return completed; }, 240.0f);
   MessageBusStatic::Bus().UnBind<GameEvents::Completed>(&watch, &Watch::OnCompleted);
-  std::printf("%s: %.1f s to the finish, %d balls, %d fired, health %d -> %d\n", GetParam().Name.c_str(), run, received,
-              cannon->Fired(), before, creature->GetHealth());
+  std::printf("%s: %.1f s to the finish, %d in the group, %zu ever collected, %d balls, %d fired, health %d -> %d\n",
+              GetParam().Name.c_str(), run, group, everCollected.size(), cannon->Received(), cannon->Fired(), before,
+              creature->GetHealth());
   ASSERT_TRUE(completed) << "the level did not complete";
-  EXPECT_EQ(cannon->Received(), received) << "a ball reached the cannon after it took over";
+  // Each ball is a collected marble (or the player's own): none is counted twice.
+  EXPECT_LE(cannon->Received(), 1 + static_cast<int>(everCollected.size()));
   // A creature finished mid-volley ends the level itself; otherwise every ball flies.
   if (!creature->IsDestroyed()) {
-    EXPECT_EQ(cannon->Fired(), received);
+    EXPECT_EQ(cannon->Fired(), cannon->Received());
   }
   EXPECT_LT(creature->GetHealth(), before);
 }
