@@ -31,8 +31,8 @@ class MarblePlanner {
   /// Units ahead of the ball that are read.
   float LookAhead = 28.0f;
   /// Frames a touch on the creature is held before it is let go, and seconds between shots.
-  int HoldFrames = 6;
-  double ShotInterval = 0.35;
+  int HoldFrames = 15;
+  double ShotInterval = 0.3;
   /// Seconds after the cannon takes over before the first touch (the camera swings round).
   double SettleTime = 1.2;
 
