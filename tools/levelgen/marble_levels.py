@@ -85,7 +85,7 @@ def pieces():
                               {"type": "MarbleComponent", "StartAsKinematic": False}])]},
         {"name": "TubeFollower", "children": [
             {"name": "Rotator"},
-            {"name": "SplineCamera", "position": [0, 1.2, -11.0],
+            {"name": "SplineCamera", "position": [0, 2.4, -12.0],
              "components": [{"type": "VirtualCamera", "Priority": 10, "FieldOfView": 70, "BlendTime": 0}]}]},
     ]}, "The marble player: his ball with the magnet, the follower with its rotator and the camera down the track.")
 
