@@ -121,8 +121,10 @@ float MarblePlanner::Cost(float angle) const {
     const float near = std::max(piece.Ahead, 0.0f);
     const float weight = 1.0f + 2.0f * (1.0f - std::clamp(near / LookAhead, 0.0f, 1.0f));
     const float gap = std::abs(Wrap180(angle - piece.Angle));
-    // The ball (about 10 degrees wide) and the group behind it (a little wider) pass it.
-    const float reach = piece.Half + 12.0f;
+    // The ball (about 10 degrees wide) gathers what it passes; the group round it spreads
+    // wider, and all of it must pass clear of what takes marbles.
+    const bool hazard = piece.Type == Piece::Kind::BadGate || piece.Type == Piece::Kind::Bumper;
+    const float reach = piece.Half + (hazard ? GroupSpread : 12.0f);
     const float in = 1.0f - gap / reach;
     // Reachable only if the turn there ends before the piece is passed.
     const float turnTime = std::abs(angle - _riderAngle) / kTurnRate;

@@ -28,6 +28,8 @@ class MarblePlanner {
   /// Candidate angles lie within ±MaxAngle.
   float MaxAngle = 72.0f;
   float AngleStep = 2.0f;
+  /// Degrees the group spreads round the ball: the room kept from bumpers and minus gates.
+  float GroupSpread = 30.0f;
   /// Units ahead of the ball that are read.
   float LookAhead = 28.0f;
   /// Frames a touch on the creature is held before it is let go, and seconds between shots.

@@ -21,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 namespace tb::e2e {
@@ -126,8 +127,10 @@ TEST_P(BotPlaysMarbleLevel, FiresEveryBallItWasHandedAndWoundsTheCreature) {
   ASSERT_TRUE(completed) << "the level did not complete";
   // Each ball is a collected marble (or the player's own): none is counted twice.
   EXPECT_LE(cannon->Received(), 1 + static_cast<int>(everCollected.size()));
-  // A creature finished mid-volley ends the level itself; otherwise every ball flies.
-  if (!creature->IsDestroyed()) {
+  // A creature worn down to its last part mid-volley ends the level itself; otherwise every
+  // ball flies.
+  const float last = creature->TotalDestructionThreshold * static_cast<float>(creature->GetStartHealth());
+  if (static_cast<float>(creature->GetHealth()) > std::ceil(last)) {
     EXPECT_EQ(cannon->Fired(), cannon->Received());
   }
   EXPECT_LT(creature->GetHealth(), before);
@@ -136,63 +139,103 @@ TEST_P(BotPlaysMarbleLevel, FiresEveryBallItWasHandedAndWoundsTheCreature) {
 INSTANTIATE_TEST_SUITE_P(Shipped, BotPlaysMarbleLevel, ::testing::ValuesIn(MarbleLevels()),
                          [](const ::testing::TestParamInfo<LevelListEntry>& param) { return LevelTestName(param.param); });
 
-TEST(MarbleLevels, ThreeHundredMarblesRollTheWholeLevelAndNoneFallsThroughTheTube) {
+/// What became of a block of collected marbles rolled behind the ball over the first marble
+/// level, played by the autopilot.
+struct Rolled {
+  bool Finished = false;
+  int Checks = 0;
+  int Outside = 0;       ///< marble-frames outside the tube
+  float Deepest = 0.0f;  ///< the farthest outside, units
+  int Kept = 0;          ///< neither knocked out nor taken by a gate at the finish
+  int Behind = 0;        ///< of those, farther than the magnet reaches
+  int Dropped = 0;       ///< knocked out by bumpers
+  int Taken = 0;         ///< destroyed by minus gates
+};
+
+Rolled RollMarbles(int count) {
+  Rolled out;
   const std::vector<LevelListEntry> marble = MarbleLevels();
-  ASSERT_FALSE(marble.empty());
+  if (marble.empty()) return out;
   ShippedGame game(marble.front().Index);
   World& world = game.GetWorld();
   world.Service<Bot>();
-  ASSERT_TRUE(game.StartLevel());
+  if (!game.StartLevel()) return out;
   MarbleController* player = MarbleController::Instance().Get();
-  ASSERT_NE(player, nullptr);
-  ASSERT_FALSE(player->Merge) << "the first marble level keeps every marble apart";
   const SplineComponent* track = world.FindObjectOfType<LevelComponent>()->Spline.Get();
-  ASSERT_NE(track, nullptr);
+  if (!player || !track) return out;
+  EXPECT_FALSE(player->Merge) << "the first marble level keeps every marble apart";
 
-  // 300 marbles in a block behind the ball, all collected: the magnet pulls them along.
+  // The marbles in a block behind the ball, all collected: the magnet pulls them along.
   std::vector<Handle<MarbleComponent>> marbles;
   const Transform& rotator = *player->Rotator();
   const Vec3 forward = rotator.Forward(), right = rotator.Right(), up = rotator.Up();
   const Vec3 floor = player->GetTransform().Position();
-  for (int i = 0; i < 300; ++i) {
+  for (int i = 0; i < count; ++i) {
     const int row = i / 15, col = i % 15 - 7;
     const Vec3 at = floor - forward * (2.0f + 1.0f * static_cast<float>(row)) + right * (0.45f * static_cast<float>(col)) +
                     up * (0.6f + 0.6f * static_cast<float>(std::abs(col) / 3));
     GameObject* made = MarbleComponent::InstantiateMarble(at, {}, 0);
-    ASSERT_NE(made, nullptr);
+    if (!made) return out;
     MarbleComponent* m = made->GetComponent<MarbleComponent>();
     m->SetCanMagnet(true);
     made->SetTag(R::Tag::Player);
     marbles.emplace_back(m);
   }
 
-  int worst = 0;
-  float deepest = 0.0f;
-  int checks = 0;
   game.RunUntil(
       [&] {
-        ++checks;
+        ++out.Checks;
         for (const Handle<MarbleComponent>& m : marbles) {
           if (!m) continue;
           const Vec3 p = m->GetTransform().Position();
           const SplineSample s = track->Project(p);
           // Past the tube's mouth the marbles roll onto the arena: only the tube is judged.
           if (s.Percent > 0.98f) continue;
-          const float out = glm::length(p - s.Position) - kTubeRadius;
-          if (out > 0.05f) {
-            ++worst;
-            deepest = std::max(deepest, out);
+          const float outside = glm::length(p - s.Position) - kTubeRadius;
+          if (outside > 0.05f) {
+            ++out.Outside;
+            out.Deepest = std::max(out.Deepest, outside);
           }
         }
-        return player->Finished();
+        if (player->Finished()) return true;
+        // The group as it is the frame before the ball reaches the finish (from there on the
+        // marbles that roll into it are handed to the cannon).
+        const Vec3 ball = player->GetTransform().Position();
+        out.Kept = out.Behind = out.Dropped = out.Taken = 0;
+        for (const Handle<MarbleComponent>& m : marbles) {
+          if (!m) {
+            ++out.Taken;
+          } else if (m->Dropped()) {
+            ++out.Dropped;
+          } else {
+            ++out.Kept;
+            if (glm::distance(m->GetTransform().Position(), ball) > 12.0f) ++out.Behind;
+          }
+        }
+        return false;
       },
       90.0f);
-  EXPECT_TRUE(player->Finished());
-  EXPECT_GT(checks, 1000);
-  EXPECT_EQ(worst, 0) << "marbles were outside the tube " << worst << " times, up to " << deepest << " units";
-  int kept = 0;
-  for (const Handle<MarbleComponent>& m : marbles) kept += m && !m->Dropped() ? 1 : 0;
-  std::printf("300 marbles: %d still in the group at the finish\n", kept);
+  out.Finished = player->Finished();
+  std::printf("%d marbles: %d kept to the finish, %d of them out of the magnet's reach; %d knocked out, %d taken by gates\n",
+              count, out.Kept, out.Behind, out.Dropped, out.Taken);
+  return out;
+}
+
+TEST(MarbleLevels, ThreeHundredMarblesRollTheWholeLevelAndNoneFallsThroughTheTube) {
+  const Rolled r = RollMarbles(300);
+  EXPECT_TRUE(r.Finished);
+  EXPECT_GT(r.Checks, 1000);
+  EXPECT_EQ(r.Outside, 0) << "marbles were outside the tube " << r.Outside << " times, up to " << r.Deepest << " units";
+}
+
+TEST(MarbleLevels, AGroupOfFiftyStaysTogetherRoundTheBends) {
+  const Rolled r = RollMarbles(50);
+  EXPECT_TRUE(r.Finished);
+  EXPECT_EQ(r.Outside, 0);
+  // Bumpers and minus gates take some; of the others none is left behind by the rolling.
+  EXPECT_EQ(r.Kept + r.Dropped + r.Taken, 50);
+  EXPECT_GT(r.Kept, 5);
+  EXPECT_LE(r.Behind, 1) << "the group fell apart on the way";
 }
 
 }  // namespace

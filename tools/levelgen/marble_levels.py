@@ -77,7 +77,7 @@ def pieces():
               "SideSpeed": 400, "PlayerOffset": TUBE_RADIUS - BALL_RADIUS},
              {"type": "Rigidbody", "IsKinematic": True, "UseGravity": False, "Mass": 5},
              {"type": "SphereCollider", "Radius": BALL_RADIUS},
-             {"type": "MagnetComponent", "MagnetLayer": ["Marble"], "MagnetRadius": 12, "MagnetForce": 900}],
+             {"type": "MagnetComponent", "MagnetLayer": ["Marble"], "MagnetRadius": 12, "MagnetForce": 600}],
          "children": [
              dict(mesh("Ball", "Sphere", "MarblePlayer", scale=2 * BALL_RADIUS),
                   components=[{"type": "MeshFilter", "Mesh": "Sphere"},
@@ -123,7 +123,7 @@ def pieces():
     def gate(name, value, good, x=0.0, angle=0.0):
         colour = "GateGood" if good else "GateBad"
         post = "GatePostGood" if good else "GatePostBad"
-        w, h = 3.4, 3.0
+        w, h = 3.2, 2.4
         a = math.radians(angle)
         pos = [round(FLOOR * math.sin(a), 4), round(-FLOOR * math.cos(a), 4), 0]
         return {"name": name, "tag": "Gate", "position": pos, "rotation": [0, 0, angle],
@@ -144,7 +144,7 @@ def pieces():
                    "A marble gate on the tube's floor: a plus gate copies every marble that passes, a minus gate destroys it.")
     write_template("MarbleBadGate", {"children": [gate("Gate", -2, False)]},
                    "A destroying marble gate: every marble through it is lost (the player's own ball is not).")
-    write_template("MarbleGatePair", {"children": [gate("GateLeft", 2, True, angle=-38.0), gate("GateRight", -2, False, angle=38.0)]},
+    write_template("MarbleGatePair", {"children": [gate("GateLeft", 2, True, angle=-48.0), gate("GateRight", -2, False, angle=48.0)]},
                    "Two marble gates side by side: the levels set which one copies and which one destroys.")
 
     write_template("MarbleBumper", {"tag": "JumpTrigger",
@@ -242,7 +242,7 @@ def on_spline(percent, angle=0.0, offset=0.0):
 # comment. Distances are along the track from z = 0 (the player starts at 12).
 #   heap angle count        waiting marbles on the wall
 #   gate angle value        one marble gate (value > 0 copies, < 0 destroys)
-#   pair left right         a gate pair at -38 / +38 degrees with these values
+#   pair left right         a gate pair at -48 / +48 degrees with these values
 #   bump angle              a bumper
 #   limit lo hi             a limit trigger
 LEVELS = [
@@ -307,7 +307,10 @@ def build(name, seed, merge, comment, run, finish_at):
         return (d + 20.0) / total  # the track starts 20 units before z = 0
 
     rand = rng(seed * 7 + 1)
-    placed = [{"instance": "MarblePlayer", "name": "PlayerRig", "onSpline": on_spline(pct(12.0)),
+    # The tube is closed behind the start: a marble knocked back rolls against the cap.
+    cap = {"name": "BackCap", "onSpline": on_spline(0.0), "components": [{"type": "BoxCollider", "Size": [10, 10, 1]}],
+           "children": [mesh("Disc", "Cylinder", "MarbleTube", (0, 0, 0), [9.4, 0.5, 9.4], rotation=[90, 0, 0])]}
+    placed = [cap, {"instance": "MarblePlayer", "name": "PlayerRig", "onSpline": on_spline(pct(12.0)),
                "overrides": {"Player": {"MarbleController": {"Merge": merge}}}}]
     marbles = 0
     for entry in run:
