@@ -46,7 +46,7 @@ constexpr float kSpeed = 10.0f;
 constexpr float kBallRadius = 0.8f;
 constexpr float kMarbleRadius = 0.45f;
 constexpr float kMagnetRadius = 12.0f;
-constexpr float kMagnetForce = 900.0f;
+constexpr float kMagnetForce = 600.0f;  // as the player's template sets it
 constexpr float kFloorLength = 2000.0f;
 const float kFriction = std::sqrt(0.6f);  // Bullet multiplies the two: our default 0.6
 
