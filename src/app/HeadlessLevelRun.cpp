@@ -10,7 +10,9 @@
 #include "game/core/Progression.h"
 #include "game/core/LevelComponent.h"
 #include "game/flow/LevelList.h"
+#include "game/voxel/CannonController.h"
 #include "game/voxel/SkateLauncher.h"
+#include "game/voxel/VoxelEnemySpawner.h"
 #include "game/voxel/VoxelObjectComponent.h"
 #include "platform/AppRunner.h"
 
@@ -57,11 +59,22 @@ class OutcomeWatcher {
           HealthBefore = creature->GetHealth();
         }
       }
+      // The cannon's arena put the saved creature in the same way.
+      if (VoxelEnemySpawner* spawner = _world.FindObjectOfType<VoxelEnemySpawner>()) {
+        if (VoxelObjectComponent* creature = spawner->Creature()) {
+          Creature = creature;
+          CreatureId = spawner->CurrentEnemyId();
+          HealthBefore = creature->GetHealth();
+        }
+      }
+      if (CannonController* cannon = _world.FindObjectOfType<CannonController>()) Cannon = cannon;
       const std::string mode = LevelModeOf(root);
       if (mode.rfind("cube", 0) == 0) {
         Mode = "cube";
       } else if (mode.rfind("skater", 0) == 0) {
         Mode = "skater";
+      } else if (mode.rfind("marble", 0) == 0) {
+        Mode = "marble";
       } else {
         Mode = mode.find("2048") != std::string::npos ? "2048" : mode.find("size") != std::string::npos ? "size" : "board";
       }
@@ -78,6 +91,7 @@ class OutcomeWatcher {
   std::string Template, Mode, Outcome;
   std::vector<HeadlessLevelRun::Summary::SkippedLevel> Skipped;
   Handle<VoxelObjectComponent> Creature;
+  Handle<CannonController> Cannon;
   int CreatureId = 0, HealthBefore = 0;
 
  private:
@@ -87,6 +101,7 @@ class OutcomeWatcher {
 }  // namespace
 
 std::string HeadlessLevelRun::Summary::JsonLine() const {
+  const std::string balls = Cannon ? fmt::format(R"(,"balls":{0},"fired":{1})", Cannon->Received, Cannon->Fired) : std::string();
   const std::string creature =
       Creature ? fmt::format(R"(,"creature":{{"id":{0},"health_before":{1},"health_after":{2}}})", Creature->Id,
                              Creature->HealthBefore, Creature->HealthAfter)
@@ -96,9 +111,9 @@ std::string HeadlessLevelRun::Summary::JsonLine() const {
     skipped += fmt::format(R"({0}{{"index":{1},"template":{2}}})", skipped.empty() ? "" : ",", s.Index, nlohmann::json(s.Template).dump());
   }
   if (!skipped.empty()) skipped = R"(,"skipped":[)" + skipped + "]";
-  return fmt::format(R"({{"level":{0},"template":{1},"mode":{2},"outcome":{3},"sim_seconds":{4:.3f},"frames":{5}{6}{7}}})", Level,
+  return fmt::format(R"({{"level":{0},"template":{1},"mode":{2},"outcome":{3},"sim_seconds":{4:.3f},"frames":{5}{6}{7}{8}}})", Level,
                      nlohmann::json(Template).dump(), nlohmann::json(Mode).dump(), nlohmann::json(Outcome).dump(), SimSeconds, Frames,
-                     skipped, creature);
+                     skipped, balls, creature);
 }
 
 HeadlessLevelRun::Summary HeadlessLevelRun::Run(World& world, const Config& config) {
@@ -121,6 +136,7 @@ HeadlessLevelRun::Summary HeadlessLevelRun::Run(World& world, const Config& conf
   summary.Skipped = watcher.Skipped;
   summary.Outcome = watcher.Outcome.empty() ? "timeout" : watcher.Outcome;
   summary.SimSeconds = world.GetClock().TimeSinceStart;
+  if (const CannonController* cannon = watcher.Cannon.Get()) summary.Cannon = Summary::CannonBalls{cannon->Received(), cannon->Fired()};
   if (watcher.HealthBefore > 0 || watcher.Creature) {
     const int after = watcher.Creature ? watcher.Creature->GetHealth() : 0;
     summary.Creature = Summary::CreatureHealth{watcher.CreatureId, watcher.HealthBefore, std::max(after, 0)};

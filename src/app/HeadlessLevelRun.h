@@ -30,7 +30,7 @@ class HeadlessLevelRun {
     bool Started = false;   ///< the first scene loaded
     int Level = 0;          ///< the saved level played (0 is the first)
     std::string Template;   ///< the level template's name ("" if no level was announced)
-    std::string Mode;       ///< "size", "2048", "board", "cube" or "skater"
+    std::string Mode;       ///< "size", "2048", "board", "cube", "skater" or "marble"
     std::string Outcome;    ///< "completed", "failed" or "timeout"
     double SimSeconds = 0.0;
     long Frames = 0;
@@ -48,9 +48,16 @@ class HeadlessLevelRun {
       std::string Template;  ///< its name
     };
     std::vector<SkippedLevel> Skipped;
+    /// The cannon of a marble level: the balls handed to it and the balls it fired.
+    struct CannonBalls {
+      int Received = 0;
+      int Fired = 0;
+    };
+    std::optional<CannonBalls> Cannon;
     /// {"level":N,"template":"…","mode":"…","outcome":"…","sim_seconds":S,"frames":F}, then
-    /// "skipped":[{"index":…,"template":"…"}] when templates were passed over, and for a voxel
-    /// level "creature":{"id":…,"health_before":…,"health_after":…} before the end.
+    /// "skipped":[{"index":…,"template":"…"}] when templates were passed over, "balls":N (handed
+    /// to its cannon) and "fired":M for a marble level, and for a level with a creature
+    /// "creature":{"id":…,"health_before":…,"health_after":…} before the end.
     std::string JsonLine() const;
   };
 

@@ -34,6 +34,7 @@ void Bot::OnEndOfFrame() {
   }
   _buttonSeenAt = -1.0;
   if (_skater.Drive(_world, _finger)) return;
+  if (_marble.Drive(_world, _finger)) return;
 
   const bool cube = CubePlanner::Applies();
   _view = cube ? _cubePlanner.Look(_world, now) : _perception.Look(_world, now);

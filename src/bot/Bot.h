@@ -9,6 +9,7 @@
 #include "bot/BotPerception.h"
 #include "bot/BotPlanner.h"
 #include "bot/CubePlanner.h"
+#include "bot/MarblePlanner.h"
 #include "bot/VoxelAimPlanner.h"
 #include "bot/SkaterPlanner.h"
 #include "engine/WorldService.h"
@@ -48,6 +49,7 @@ class Bot : public WorldService {
   BotPlanner _planner;
   CubePlanner _cubePlanner;  ///< plans instead of _planner in the cube runner
   VoxelAimPlanner _aimPlanner;  ///< slides the rider while he aims at the creature
+  MarblePlanner _marble;  ///< drives the marble runner and fires its cannon
   SkaterPlanner _skater;  ///< drives instead of _planner when the level has a spline skater
   BotFinger _finger;
   BotPerception::View _view;

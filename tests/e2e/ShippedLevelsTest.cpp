@@ -1,5 +1,6 @@
 // The shipped levels played headless from the boot scene with a fixed seed: the bot completes
-// every one; with no finger at all the rider stays on the tube's floor and fails most.
+// every one; with no finger at all the rider stays on the tube's floor and fails most (a
+// marble level, which nothing fails, waits at its cannon for the finger).
 
 #include "ShippedGame.h"
 
@@ -24,15 +25,19 @@ INSTANTIATE_TEST_SUITE_P(Shipped, BotPlaysShippedLevel, ::testing::ValuesIn(Ship
 TEST(NoInputPlaysShippedLevels, AndFailsAtLeastHalfOfThem) {
   const std::vector<LevelListEntry>& levels = ShippedLevels();
   ASSERT_FALSE(levels.empty());
-  size_t failed = 0;
+  size_t failed = 0, played = 0;
   for (const LevelListEntry& level : levels) {
+    // A marble level cannot fail, and it ends at the cannon only once the player shoots:
+    // left alone, the ball gathers what lies in its way and waits there.
+    if (level.Mode.rfind("marble", 0) == 0) continue;
+    ++played;
     ShippedGame game(level.Index);
     const HeadlessLevelRun::Summary summary = game.Play(false);
     std::printf("no-input %s\n", summary.JsonLine().c_str());
     EXPECT_NE(summary.Outcome, "timeout") << "a rider left alone still reaches an end: " << summary.JsonLine();
     failed += summary.Outcome == "failed" ? 1 : 0;
   }
-  EXPECT_GE(2 * failed, levels.size()) << failed << " of " << levels.size() << " failed";
+  EXPECT_GE(2 * failed, played) << failed << " of " << played << " failed";
 }
 
 }  // namespace

@@ -63,6 +63,11 @@ void SetLevelPrefabs(nlohmann::ordered_json& node, const std::vector<std::string
       node["LevelPrefabs"] = nlohmann::ordered_json::array();
       for (const std::string& level : levels) node["LevelPrefabs"].push_back({{"template", level}});
     }
+    if (node.value("type", "") == "PrefabHolder") {
+      // The shared marble templates live beside the shipped levels; the fixture levels have
+      // no marbles, so their copy of the scene names none.
+      for (const char* field : {"Marble", "CannonProjectile", "MarbleDestroyFX"}) node.erase(field);
+    }
     for (auto& [key, value] : node.items()) SetLevelPrefabs(value, levels);
   } else if (node.is_array()) {
     for (auto& value : node) SetLevelPrefabs(value, levels);

@@ -69,7 +69,8 @@ inline std::vector<std::string> ReadLines(const std::filesystem::path& file) {
 void RegisterGameContentTypes();
 
 /// Copies the shipped boot and game scenes into `contentDir`/scenes, with the game scene's
-/// level loader listing `levels` (the fixture levels) instead of the shipped ones.
+/// level loader listing `levels` (the fixture levels) instead of the shipped ones and no shared
+/// marble templates.
 void CopyShippedScenes(const std::filesystem::path& contentDir, const std::vector<std::string>& levels);
 
 class GameTest : public ::testing::Test {

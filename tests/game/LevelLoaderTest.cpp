@@ -8,7 +8,7 @@
 #include "game/core/Tag.h"
 #include "game/core/LevelComponent.h"
 #include "game/flow/LevelLoader.h"
-#include "game/flow/PrefabHolder.h"
+#include "game/core/PrefabHolder.h"
 
 #include <regex>
 

@@ -3,6 +3,9 @@
 #include "engine/ComponentIndex.h"
 #include "engine/GameObject.h"
 #include "engine/World.h"
+#include "game/core/PrefabHolder.h"
+#include "game/marble/MarbleComponent.h"
+#include "physics/Collider.h"
 
 #include <string>
 
@@ -41,18 +44,45 @@ void GateComponent::OnTriggerEnter(Collider& other) {
 }
 
 // --- Marbles -----------------------------------------------------------------------------------
-// MARBLE SEAM: the marble runner's MarbleComponent is not in the game yet, so no collider can
-// carry a marble and these two do nothing. When it arrives they become:
-//   DuplicateMarble: gate piece = this object's parent; the entering collider's own object must
-//     carry a MarbleComponent whose Duplicated is not already the gate piece; set Duplicated to
-//     the gate piece; after 0.015 s (an owner timer on this gate), if the marble still exists,
-//     MarbleComponent::InstantiateMarble(marble position + 1 up, gate piece, its MergeIndex).
-//   DestroyMarble: the entering object's MarbleComponent must not be the player's (IsPlayer);
-//     after 0.1 s (owner timer on this gate), if it still exists, PrefabHolder's MarbleDestroyFX
-//     at its position + 0.2 up (no rotation), then destroy the marble's object.
+// Any positive marble gate copies each marble once, any negative one destroys each marble but
+// the player's own: the value's size matters only to the label.
 
-void GateComponent::DuplicateMarble(Collider& /*other*/) {}
+namespace {
 
-void GateComponent::DestroyMarble(Collider& /*other*/) {}
+constexpr float kCopyDelay = 0.015f;
+constexpr float kDestroyDelay = 0.1f;
+
+}  // namespace
+
+void GateComponent::DuplicateMarble(Collider& other) {
+  const Transform* parent = GetTransform().Parent();
+  Handle<GameObject> piece(parent ? &const_cast<Transform*>(parent)->GetGameObject() : nullptr);
+  MarbleComponent* marble = other.GetGameObject().GetComponent<MarbleComponent>();
+  if (!marble) return;
+  // Each marble is copied at most once by a gate piece; its copies are born remembering it too.
+  if (marble->Duplicated() == piece) return;
+  marble->SetDuplicated(piece);
+  Handle<MarbleComponent> source(marble);
+  OwnerTimers::Start(*this, kCopyDelay, [source, piece] {
+    MarbleComponent* m = source.Get();
+    if (!m || m->GetGameObject().IsDestroying()) return;
+    MarbleComponent::InstantiateMarble(m->GetTransform().Position() + Vec3(0.0f, 1.0f, 0.0f), piece, m->MergeIndex());
+  });
+}
+
+void GateComponent::DestroyMarble(Collider& other) {
+  MarbleComponent* marble = other.GetGameObject().GetComponent<MarbleComponent>();
+  if (!marble || marble->IsPlayer()) return;
+  Handle<MarbleComponent> target(marble);
+  OwnerTimers::Start(*this, kDestroyDelay, [this, target] {
+    MarbleComponent* m = target.Get();
+    if (!m || m->GetGameObject().IsDestroying()) return;
+    const PrefabHolder* holder = PrefabHolder::Instance().Get();
+    if (holder && holder->MarbleDestroyFX) {
+      GetWorld().Instantiate(*holder->MarbleDestroyFX, m->GetTransform().Position() + Vec3(0.0f, 0.2f, 0.0f), IdentityQuat());
+    }
+    GetWorld().Destroy(m->GetGameObject());
+  });
+}
 
 }  // namespace tb

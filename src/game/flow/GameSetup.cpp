@@ -23,7 +23,7 @@
 #include "game/core/LevelComponent.h"
 #include "game/flow/LevelLoader.h"
 #include "game/flow/NarrowScreenUIPos.h"
-#include "game/flow/PrefabHolder.h"
+#include "game/core/PrefabHolder.h"
 #include "game/flow/SafeAreaHelper.h"
 #include "game/flow/StartupHandler.h"
 #include "game/flow/SceneSelectionComponent.h"
@@ -33,6 +33,7 @@
 #include "game/flow/UpdateScale.h"
 #include "game/flow/rotatePlatform1.h"
 #include "game/cube/CubeSetup.h"
+#include "game/marble/MarbleSetup.h"
 #include "game/skate/SkateSetup.h"
 #include "game/spline_skater/SplineSkaterSetup.h"
 #include "game/voxel/VoxelSetup.h"
@@ -113,6 +114,7 @@ void RegisterGameComponents() {
   RegisterCubeComponents();
   RegisterVoxelComponents();
   RegisterSplineSkaterComponents();
+  RegisterMarbleComponents();
 }
 
 void RegisterGameAssets() { RegisterGameUiArt(); }

@@ -21,7 +21,15 @@
 #include "game/skate/ObstacleComponent.h"
 #include "game/skate/SkateRailsController.h"
 #include "game/skate/SkateTubeController.h"
+#include "game/core/PrefabHolder.h"
+#include "game/marble/MagnetComponent.h"
+#include "game/marble/MarbleComponent.h"
+#include "game/marble/MarbleController.h"
+#include "game/voxel/CannonController.h"
+#include "game/voxel/CannonProjectileComponent.h"
 #include "game/voxel/SkateLauncher.h"
+#include "game/voxel/VoxelEnemySpawner.h"
+#include "physics/SphereCollider.h"
 #include "game/voxel/TrajectoryPredictor.h"
 #include "game/voxel/VoxelMarker.h"
 #include "game/voxel/VoxelObjectComponent.h"
@@ -180,6 +188,7 @@ class Checks {
       const LevelComponent& level = *root.GetComponent<LevelComponent>();
       Add(root, level, "", "expected a CubeFinish in a cube level: nothing else completes it");
     }
+    if (root.GetComponentInChildren<MarbleController>()) MarbleLevel(root);
     for (LimitsTriggerComponent* t : triggers) {
       if (!t->RailsEnter) continue;
       for (SkateTubeController* r : riders) {
@@ -216,7 +225,95 @@ class Checks {
     }
   }
 
+  /// A marble level ends at its cannon: the finish hands it the balls, and it completes the level.
+  void MarbleLevel(GameObject& root) {
+    const LevelComponent& level = *root.GetComponent<LevelComponent>();
+    if (!root.GetComponentInChildren<CannonController>()) {
+      Add(root, level, "", "expected a CannonController in a marble level: the balls are handed to it and it completes the level");
+    }
+    if (!HasFinish(root)) Add(root, level, "", "expected a collider tagged Finish in a marble level: the player stops there");
+  }
+
+  static bool HasFinish(const GameObject& o) {
+    if (o.CompareTag(R::Tag::Finish) && o.GetComponent<Collider>()) return true;
+    for (const Transform* child : o.GetTransform().Children()) {
+      if (HasFinish(child->GetGameObject())) return true;
+    }
+    return false;
+  }
+
+  void MarblePlayer(const GameObject& o, const MarbleController& p) {
+    Follower(o, p, p.TubeFollower);
+    Need(o, p, "PlayerModel", p.PlayerModel, "the visible ball, whose colour is the first ball's");
+    Need(o, p, "SplineCamera", p.SplineCamera, "the camera that follows the ball");
+    Limits(o, p, "RotationLimits", p.RotationLimits);
+    if (!o.GetComponent<Rigidbody>()) Add(o, p, "", "expected a Rigidbody on the same object: marbles are collected by touching its body");
+    if (!o.GetComponent<Collider>()) Add(o, p, "", "expected a collider on the same object: it meets the marbles, gates and the finish");
+  }
+
+  void Marble(const GameObject& o, const MarbleComponent& m) {
+    if (o.GetComponent<Rigidbody>()) {
+      if (!o.GetComponent<SphereCollider>()) Add(o, m, "", "expected a SphereCollider on the same object: a marble rolls on its sphere");
+      return;
+    }
+    // Only the player's own marble goes without a body: it rides with the player.
+    const Transform* parent = o.GetTransform().Parent();
+    if (!parent || !parent->GetGameObject().GetComponent<MarbleController>()) {
+      Add(o, m, "", "expected a Rigidbody on the same object: a marble without one never moves (only the player's own marble, "
+                    "a child of the MarbleController, goes without)");
+    }
+  }
+
+  void Cannon(const GameObject& o, const CannonController& c) {
+    Need(o, c, "CannonCam", c.CannonCam, "the view switched on when the cannon takes over");
+    Need(o, c, "LaunchPoint", c.LaunchPoint, "where the balls start");
+    Need(o, c, "CannonRotator", c.CannonRotator, "the barrel that turns along the shot");
+    Need(o, c, "TrajectoryPredictor", c.TrajectoryPredictor, "the row of markers that shows the aim");
+    if (c.VoxelLayer.Value == 0) Add(o, c, "VoxelLayer", "expected the creature's layer: the aiming ray hits nothing else");
+    if (c.Curve <= 0.0f) Add(o, c, "Curve", fmt::format("expected a number above 0 (the arc bends down), got {0}", c.Curve));
+    if (c.ContinuousShooting && c.ShootDelay <= 0.0f) {
+      Add(o, c, "ShootDelay", fmt::format("expected a delay above 0 between continuous shots, got {0}", c.ShootDelay));
+    }
+  }
+
+  void Spawner(const GameObject& o, const VoxelEnemySpawner& s) {
+    if (s.VoxelObjects.empty()) Add(o, s, "VoxelObjects", "expected at least one creature template, got none");
+    for (size_t i = 0; i < s.VoxelObjects.size(); ++i) {
+      const GameObject* creature = s.VoxelObjects[i].Get();
+      if (!creature) {
+        Add(o, s, fmt::format("VoxelObjects[{0}]", i), "expected a creature template, got none");
+      } else if (creature->GetComponentsInChildren<VoxelObjectComponent>(true).empty()) {
+        Add(o, s, fmt::format("VoxelObjects[{0}]", i), fmt::format("expected a VoxelObjectComponent in {0}: the cannon fights it", creature->Name()));
+      }
+    }
+  }
+
+  void Holder(const GameObject& o, const PrefabHolder& h) {
+    if (const GameObject* m = h.Marble.Get()) {
+      if (!m->GetComponent<MarbleComponent>() || !m->GetComponent<Rigidbody>()) {
+        Add(o, h, "Marble", fmt::format("expected a MarbleComponent and a Rigidbody on {0}: gates and merges make marbles of it", m->Name()));
+      }
+    }
+    if (const GameObject* b = h.CannonProjectile.Get()) {
+      if (!b->GetComponent<Rigidbody>() || !b->GetComponent<CannonProjectileComponent>()) {
+        Add(o, h, "CannonProjectile",
+            fmt::format("expected a Rigidbody and a CannonProjectileComponent on {0}: the cannon fires it at the creature", b->Name()));
+      }
+    }
+    if (h.Marble && h.MergeColors.empty()) Add(o, h, "MergeColors", "expected a colour for each merge index, got none");
+    if (h.Marble && h.MergeSizeMultipliers.empty()) Add(o, h, "MergeSizeMultipliers", "expected a size for each merge index, got none");
+  }
+
   void Component(GameObject& o, tb::Component& c) {
+    if (auto* marble = dynamic_cast<MarbleController*>(&c)) return MarblePlayer(o, *marble);
+    if (auto* m = dynamic_cast<MarbleComponent*>(&c)) return Marble(o, *m);
+    if (auto* magnet = dynamic_cast<MagnetComponent*>(&c)) {
+      if (magnet->MagnetLayer.Value == 0) Add(o, *magnet, "MagnetLayer", "expected the marbles' layer: the magnet finds nothing else");
+      return;
+    }
+    if (auto* cannon = dynamic_cast<CannonController*>(&c)) return Cannon(o, *cannon);
+    if (auto* spawner = dynamic_cast<VoxelEnemySpawner*>(&c)) return Spawner(o, *spawner);
+    if (auto* holder = dynamic_cast<PrefabHolder*>(&c)) return Holder(o, *holder);
     if (auto* p = dynamic_cast<SkateTubeController*>(&c)) return Rider(o, *p);
     if (auto* ai = dynamic_cast<AISkateController*>(&c)) return Ai(o, *ai);
     if (auto* t = dynamic_cast<LimitsTriggerComponent*>(&c)) return Trigger(o, *t);

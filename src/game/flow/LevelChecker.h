@@ -6,7 +6,9 @@
 // resolve), a follower without its rotator child, a gate without a label, unequal 2048 colour
 // tables, the level loop's start out of range; in the cube runner a cube without its body or
 // model, ranges written backwards, a tint without colours, ends without colliders and a level
-// without a finish. Nothing runs: the files are built inert.
+// without a finish; in the marble runner marbles without their body or sphere, a cannon without
+// its camera, barrel, aim markers or creature layer, and a level without a cannon or a finish.
+// Nothing runs: the files are built inert.
 //
 // Each problem names the file and the JSON path of the object or field it is about:
 //   content/levels/Level2.json: root.children[4].overrides.Player.SkateTubeController.TubeFollower: ...

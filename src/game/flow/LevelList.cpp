@@ -70,7 +70,7 @@ std::string LevelModeOf(const GameObject& levelRoot) {
     mode = "no rider";
   }
   if (types.count("SkateLauncher") || types.count("VoxelObjectComponent")) mode += ", voxel ending";
-  if (types.count("CannonComponent")) mode += ", cannon ending";
+  if (types.count("CannonController")) mode += ", cannon ending";
   return mode;
 }
 

@@ -1,7 +1,9 @@
 #include "game/voxel/VoxelSetup.h"
 
 #include "engine/ComponentRegistry.h"
+#include "game/voxel/CannonController.h"
 #include "game/voxel/CannonProjectileComponent.h"
+#include "game/voxel/VoxelEnemySpawner.h"
 #include "game/voxel/SkateLauncher.h"
 #include "game/voxel/TrajectoryPredictor.h"
 #include "game/voxel/CubeCombiner.h"
@@ -21,6 +23,8 @@ void RegisterVoxelComponents() {
   ComponentRegistry::Register<SkateLauncher>();
   ComponentRegistry::Register<TrajectoryPredictor>();
   ComponentRegistry::Register<CannonProjectileComponent>();
+  ComponentRegistry::Register<CannonController>();
+  ComponentRegistry::Register<VoxelEnemySpawner>();
   ComponentRegistry::Register<PrepareVoxelObject>();
   ComponentRegistry::Register<CubeCombiner>();
   // The voxel layer and the per-colour cube meshes that the creature templates name.

@@ -1,4 +1,4 @@
-#include "game/flow/PrefabHolder.h"
+#include "game/core/PrefabHolder.h"
 
 #include "engine/World.h"
 

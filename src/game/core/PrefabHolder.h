@@ -1,5 +1,6 @@
 #pragma once
-// The game scene's shared templates and merge tables (marbles, cannon shots, effects).
+// The game scene's shared templates and merge tables (marbles, cannon shots, effects). It
+// sits with the shared pieces because the marble runner and the cannon read it.
 
 #include "engine/Component.h"
 #include "engine/GameObject.h"

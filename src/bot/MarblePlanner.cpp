@@ -1,0 +1,269 @@
+#include "bot/MarblePlanner.h"
+
+#include "bot/BotAngles.h"
+#include "bot/BotPerception.h"
+#include "engine/Camera.h"
+#include "engine/ComponentIndex.h"
+#include "engine/GameObject.h"
+#include "engine/Input.h"
+#include "engine/SplineComponent.h"
+#include "engine/World.h"
+#include "game/core/GameManager.h"
+#include "game/core/GateComponent.h"
+#include "game/core/LevelComponent.h"
+#include "game/core/Tag.h"
+#include "game/marble/MarbleComponent.h"
+#include "game/marble/MarbleController.h"
+#include "game/voxel/CannonController.h"
+#include "game/voxel/VoxelObjectComponent.h"
+#include "physics/MeshCollider.h"
+#include "physics/Physics.h"
+#include "render/TextLabel.h"
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <tuple>
+
+namespace tb {
+
+namespace {
+
+constexpr float kMarble = 25.0f;     // a waiting marble to gather
+constexpr float kGoodGate = 90.0f;   // a plus gate copies the whole group
+constexpr float kBadGate = 400.0f;   // a minus gate takes the whole group
+constexpr float kBumper = 250.0f;    // a bumper knocks marbles out
+constexpr float kTurnRate = 150.0f;  // degrees a turn takes per second
+constexpr float kBlock = 2.0f;       // edge of the blocks the creature is counted in
+constexpr float kAimRay = 100.0f;    // the cannon's aiming ray reaches this far
+
+/// The number a gate's label shows (its value), if any.
+std::optional<int> GateValue(const GameObject& gate) {
+  if (const TextLabel* label = gate.GetComponentInChildren<TextLabel>()) return BotPerception::ReadNumber(label->GetText());
+  return std::nullopt;
+}
+
+Vec3 VoxelCentre(const GameObject& voxel) {
+  if (const auto* mesh = voxel.GetComponent<MeshCollider>()) return mesh->GetBounds().Center;
+  return voxel.GetTransform().Position();
+}
+
+}  // namespace
+
+bool MarblePlanner::Applies() { return static_cast<bool>(MarbleController::Instance()); }
+
+void MarblePlanner::LearnLevel(World& world) {
+  LevelComponent* level = world.FindObjectOfType<LevelComponent>();
+  _track = level ? level->Spline : Handle<SplineComponent>();
+  _gates.clear();
+  _bumpers.clear();
+  if (const ComponentIndex* index = world.FindService<ComponentIndex>()) {
+    for (GateComponent* gate : index->Find<GateComponent>()) {
+      if (gate->MarbleGate) _gates.emplace_back(&gate->GetGameObject());
+    }
+  }
+  for (GameObject* bumper : world.FindObjectsWithTag(R::Tag::JumpTrigger)) _bumpers.emplace_back(bumper);
+  _lastWanted = 0.0f;
+  _cannon = {};
+  _activeSince = -1.0;
+  _heldFrames = -1;
+}
+
+void MarblePlanner::Read(World& world) {
+  _pieces.clear();
+  const MarbleController* player = MarbleController::Instance().Get();
+  const SplineComponent* track = _track.Get();
+  const float length = std::max(track->Length(), 1e-3f);
+  const Vec3 at = player->GetTransform().Position();
+  const SplineSample me = track->Project(at);
+  _riderAngle = BotPerception::AngleAround(me, at);
+  const float from = me.Percent - 4.0f / length, to = me.Percent + (LookAhead + 6.0f) / length;
+
+  auto add = [&](Piece::Kind kind, Vec3 p, float halfWidth) {
+    if (glm::distance(p, at) > LookAhead + 8.0f) return;
+    const SplineSample s = track->Project(p, std::max(from, 0.0f), std::min(to, 1.0f));
+    const float ahead = (s.Percent - me.Percent) * length;
+    if (ahead < -1.0f || ahead > LookAhead) return;
+    const float radius = std::max(glm::length(p - s.Position), 0.5f);
+    Piece piece;
+    piece.Type = kind;
+    piece.Ahead = ahead;
+    piece.Angle = BotPerception::AngleAround(s, p);
+    piece.Half = glm::degrees(std::atan2(halfWidth, radius));
+    _pieces.push_back(piece);
+  };
+  if (const ComponentIndex* index = world.FindService<ComponentIndex>()) {
+    for (MarbleComponent* marble : index->Find<MarbleComponent>()) {
+      const GameObject& o = marble->GetGameObject();
+      // Collected marbles wear the player's tag; the player's own ball has no body.
+      if (o.IsDestroying() || !o.ActiveInHierarchy() || o.CompareTag(R::Tag::Player) || !marble->RB()) continue;
+      add(Piece::Kind::Marble, o.GetTransform().Position(), 0.5f);
+    }
+  }
+  for (const Handle<GameObject>& gate : _gates) {
+    if (!gate || !gate->ActiveInHierarchy()) continue;
+    const std::optional<int> value = GateValue(*gate);
+    if (!value || *value == 0) continue;
+    // The middle of the gate's opening: up from its foot on the floor.
+    const Transform& t = gate->GetTransform();
+    add(*value > 0 ? Piece::Kind::GoodGate : Piece::Kind::BadGate, t.Position() + t.Up() * 1.2f, 1.7f);
+  }
+  for (const Handle<GameObject>& bumper : _bumpers) {
+    if (!bumper || !bumper->ActiveInHierarchy()) continue;
+    const Transform& t = bumper->GetTransform();
+    add(Piece::Kind::Bumper, t.Position() + t.Up() * 0.5f, 1.1f);
+  }
+}
+
+float MarblePlanner::Cost(float angle) const {
+  float cost = 0.0f;
+  for (const Piece& piece : _pieces) {
+    const float near = std::max(piece.Ahead, 0.0f);
+    const float weight = 1.0f + 2.0f * (1.0f - std::clamp(near / LookAhead, 0.0f, 1.0f));
+    const float gap = std::abs(Wrap180(angle - piece.Angle));
+    // The ball (about 10 degrees wide) gathers what it passes; the group round it spreads
+    // wider, and all of it must pass clear of what takes marbles.
+    const bool hazard = piece.Type == Piece::Kind::BadGate || piece.Type == Piece::Kind::Bumper;
+    const float reach = piece.Half + (hazard ? GroupSpread : 12.0f);
+    const float in = 1.0f - gap / reach;
+    // Reachable only if the turn there ends before the piece is passed.
+    const float turnTime = std::abs(angle - _riderAngle) / kTurnRate;
+    const bool inTime = piece.Ahead > 10.0f * turnTime - 2.0f;
+    switch (piece.Type) {
+      case Piece::Kind::Marble:
+        if (in > 0.0f && inTime) cost -= kMarble * weight * in;
+        break;
+      case Piece::Kind::GoodGate:
+        if (in > 0.0f && inTime) cost -= kGoodGate * weight * in;
+        break;
+      case Piece::Kind::BadGate:
+        if (in > -0.3f) cost += kBadGate * weight * (in + 0.3f);
+        break;
+      case Piece::Kind::Bumper:
+        if (in > -0.3f) cost += kBumper * weight * (in + 0.3f);
+        break;
+    }
+  }
+  return cost + 0.05f * std::abs(angle - _lastWanted) + 0.03f * std::abs(angle);
+}
+
+void MarblePlanner::Steer(World& world, BotFinger& finger) {
+  Read(world);
+  float best = 0.0f, bestCost = 0.0f;
+  bool first = true;
+  for (float a = -MaxAngle; a <= MaxAngle + 1e-3f; a += AngleStep) {
+    const float c = Cost(a);
+    if (first || c < bestCost) {
+      best = a;
+      bestCost = c;
+      first = false;
+    }
+  }
+  _lastWanted = best;
+  const MarbleController* player = MarbleController::Instance().Get();
+  // A drag of one screen width turns the ball by SideSpeed degrees: a third of the gap a frame.
+  const float gain = 1.0f / (3.0f * std::max(player->SideSpeed, 1.0f));
+  finger.Steer(world.GetInput(), world.GetScreen(), _riderAngle, best, gain, 1.5f);
+}
+
+std::optional<Vec3> MarblePlanner::MostWhole(const VoxelObjectComponent& creature) {
+  // Count the voxels in blocks: the fullest block is where a hit breaks the most.
+  std::map<std::tuple<int, int, int>, std::pair<int, Vec3>> blocks;
+  for (const auto& [id, voxel] : creature.GetVoxels()) {
+    if (!voxel || !voxel->ActiveInHierarchy() || voxel->IsDestroying()) continue;
+    const Vec3 c = VoxelCentre(*voxel);
+    auto& [count, sum] = blocks[{static_cast<int>(std::floor(c.x / kBlock)), static_cast<int>(std::floor(c.y / kBlock)),
+                                 static_cast<int>(std::floor(c.z / kBlock))}];
+    ++count;
+    sum += c;
+  }
+  int best = 0;
+  Vec3 at(0.0f);
+  for (const auto& [key, entry] : blocks) {
+    if (entry.first > best) {
+      best = entry.first;
+      at = entry.second / static_cast<float>(entry.first);
+    }
+  }
+  if (best == 0) return std::nullopt;
+  return at;
+}
+
+std::optional<Vec3> MarblePlanner::VisibleVoxelNear(const VoxelObjectComponent& creature, Vec3 target, const Camera& cam,
+                                                     LayerMask voxels) {
+  // The middle of a block may be a gap between voxels: touch the nearest voxels the camera
+  // sees, as a finger would touch the creature's body there.
+  std::vector<std::pair<float, Vec3>> near;
+  for (const auto& [id, voxel] : creature.GetVoxels()) {
+    if (!voxel || !voxel->ActiveInHierarchy() || voxel->IsDestroying()) continue;
+    const Vec3 c = VoxelCentre(*voxel);
+    near.emplace_back(glm::distance(c, target), c);
+  }
+  std::sort(near.begin(), near.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  const Vec3 eye = cam.GetTransform().Position();
+  for (size_t i = 0; i < near.size() && i < 64; ++i) {
+    const Vec3 d = near[i].second - eye;
+    if (glm::length(d) < 1e-3f) continue;
+    if (Physics::Raycast(eye, glm::normalize(d), kAimRay, voxels)) return near[i].second;
+  }
+  return std::nullopt;
+}
+
+void MarblePlanner::Shoot(World& world, BotFinger& finger, CannonController& cannon) {
+  InputState& input = world.GetInput();
+  const double now = world.GetClock().TimeSinceStart;
+  if (_cannon.Get() != &cannon) {
+    _cannon = &cannon;
+    _activeSince = now;
+    _heldFrames = -1;
+    _lastShot = -1.0;
+  }
+  // The finger that steered the ball lifts first: a touch begun on the track is no aim.
+  finger.Lift(input);
+  if (cannon.EndOfLevel() || cannon.Balls().empty() || now - _activeSince < SettleTime) return;
+  const Camera* cam = Camera::Main();
+  if (!cam) return;
+  if (_heldFrames < 0) {
+    if (_lastShot >= 0.0 && now - _lastShot < ShotInterval) return;
+    const VoxelObjectComponent* creature = cannon.Creature();
+    const std::optional<Vec3> target = creature ? MostWhole(*creature) : std::nullopt;
+    if (!target) return;
+    const std::optional<Vec3> spot = VisibleVoxelNear(*creature, *target, *cam, cannon.VoxelLayer);
+    if (!spot) return;
+    _aimAt = *spot;
+    input.PointerDown(Vec2(cam->WorldToScreenPoint(_aimAt)));
+    _heldFrames = 0;
+    return;
+  }
+  const Vec2 pixels(cam->WorldToScreenPoint(_aimAt));
+  if (++_heldFrames < HoldFrames) {
+    input.PointerMove(pixels);
+    return;
+  }
+  input.PointerUp(pixels);
+  _heldFrames = -1;
+  _lastShot = now;
+}
+
+bool MarblePlanner::Drive(World& world, BotFinger& finger) {
+  const MarbleController* player = MarbleController::Instance().Get();
+  if (!player) {
+    _track = {};
+    return false;
+  }
+  if (!_track) LearnLevel(world);
+  const GameManager* gm = GameManager::Instance().Get();
+  const GameStateEnum state = gm ? gm->GetState() : GameStateEnum::Menu;
+  const ComponentIndex* index = world.FindService<ComponentIndex>();
+  CannonController* cannon = index ? index->FindFirst<CannonController>() : nullptr;
+  if (state == GameStateEnum::Shooting && cannon) {
+    Shoot(world, finger, *cannon);
+  } else if (state == GameStateEnum::Playing && _track) {
+    Steer(world, finger);
+  } else {
+    finger.Lift(world.GetInput());
+  }
+  return true;
+}
+
+}  // namespace tb
