@@ -161,8 +161,27 @@ std::unique_ptr<PrefsStore> PrefsStore::InMemory() { return std::make_unique<Pre
 
 std::unique_ptr<PrefsStore> PrefsStore::OpenFile(fs::path file) {
   auto store = std::make_unique<PrefsStore>(Passkey{}, std::move(file));
+  store->RemoveStaleTemporaries();
   store->Load();
   return store;
+}
+
+void PrefsStore::RemoveStaleTemporaries() {
+  // A save killed between writing its temporary file and renaming it leaves the temporary
+  // behind (the old save is whole). Only old ones go: a fresh one may belong to a save that
+  // another copy of the game is making right now.
+  const std::string prefix = _file.filename().string() + ".tmp-";
+  const auto now = fs::file_time_type::clock::now();
+  std::error_code ec;
+  for (fs::directory_iterator it(_file.parent_path(), ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    if (name.size() != prefix.size() + 6 || name.rfind(prefix, 0) != 0) continue;
+    std::error_code timeError;
+    const auto written = fs::last_write_time(it->path(), timeError);
+    if (timeError || now - written < kStaleTemporaryAge) continue;
+    std::error_code removeError;
+    fs::remove(it->path(), removeError);
+  }
 }
 
 void PrefsStore::Load() {

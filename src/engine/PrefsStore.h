@@ -19,6 +19,7 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -64,6 +65,9 @@ class PrefsStore {
 
  private:
   void Load();
+  /// Removes temporaries of saves that were killed before their rename (older than a minute).
+  void RemoveStaleTemporaries();
+  static constexpr std::chrono::seconds kStaleTemporaryAge{60};
 
   std::filesystem::path _file;
   std::unique_ptr<nlohmann::ordered_json> _values;

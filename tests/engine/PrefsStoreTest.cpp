@@ -377,6 +377,27 @@ std::optional<int> StateInFile(const fs::path& file, std::string& problem) {
   return n;
 }
 
+TEST_F(PrefsStoreTest, TemporariesOfKilledSavesAreClearedWhenTheyAreOld) {
+  {
+    auto store = PrefsStore::OpenFile(File());
+    store->SetInt("n", 7);
+    ASSERT_TRUE(store->Flush());
+  }
+  // What a save killed before its rename leaves, long ago and just now; and a stranger's file.
+  WriteBytes(Dir() / "prefs.json.tmp-AbC123", "{\"n\":8");
+  WriteBytes(Dir() / "prefs.json.tmp-XyZ789", "{\"n\":9");
+  WriteBytes(Dir() / "prefs.json.tmp-notes.txt", "mine");
+  fs::last_write_time(Dir() / "prefs.json.tmp-AbC123", fs::file_time_type::clock::now() - std::chrono::hours(1));
+  fs::last_write_time(Dir() / "prefs.json.tmp-notes.txt", fs::file_time_type::clock::now() - std::chrono::hours(1));
+
+  LogCapture log;
+  auto store = PrefsStore::OpenFile(File());
+  EXPECT_EQ(store->GetInt("n", -1), 7) << "the last whole save is what loads";
+  EXPECT_EQ(NamesStartingWith(Dir(), "prefs.json.tmp-"), (std::vector<std::string>{"prefs.json.tmp-XyZ789", "prefs.json.tmp-notes.txt"}))
+      << "only the old temporary goes: a fresh one may be another copy's save in progress";
+  EXPECT_TRUE(log.Lines().empty());
+}
+
 TEST_F(PrefsStoreTest, KilledMidFlushLeavesTheOldOrTheNewState) {
   {
     auto store = PrefsStore::OpenFile(File());
