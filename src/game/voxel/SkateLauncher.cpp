@@ -14,6 +14,7 @@
 #include "game/skate/SpeedLinesComponent.h"
 #include "game/voxel/ProjectileMath.h"
 #include "game/voxel/TrajectoryPredictor.h"
+#include "game/voxel/SavedCreature.h"
 #include "game/voxel/VoxelObjectComponent.h"
 #include "physics/MeshCollider.h"
 #include "physics/Physics.h"
@@ -68,45 +69,11 @@ void SkateLauncher::OnCreate() {
 void SkateLauncher::OnDestroyed() { GetWorld().Service<ComponentIndex>().Remove(*this); }
 
 void SkateLauncher::InstantiateVoxelObject(bool retry) {
-  SaveData::VoxelEnemyData record = SaveData::VoxelEnemyData::Load();
-  _currentEnemyId = record.CurrentEnemyId;
-  if (VoxelObjects.empty()) {
-    Log::Error("SkateLauncher: no creature templates to put into the level");
-    return;
-  }
-  // Creature numbers past the last template wrap around to the first one.
-  const int count = static_cast<int>(VoxelObjects.size());
-  const int index = std::clamp(record.CurrentEnemyId % count, 0, count - 1);
-  const Handle<GameObject>& source = VoxelObjects[static_cast<size_t>(index)];
-  if (!source) {
-    Log::Error("SkateLauncher: creature template {} is missing", index);
-    return;
-  }
   const Vec3 position = VoxelObjectPosition ? VoxelObjectPosition->Position() : GetTransform().Position();
   const Quat rotation = VoxelObjectPosition ? VoxelObjectPosition->Rotation() : GetTransform().Rotation();
-  // The creature's start-up runs inside this call, so its health already counts the saved wounds.
-  GameObject& made = GetWorld().Instantiate(*source, position, rotation);
-  VoxelObjectComponent* creature = made.GetComponentInChildren<VoxelObjectComponent>(true);
-  if (!creature) {
-    Log::Error("SkateLauncher: creature template {} has no VoxelObjectComponent", source->Name());
-    return;
-  }
-  if (creature->GetHealth() > 0) {
-    _creature = creature;
-    return;
-  }
-
-  // Already dead: the next creature number takes over, and is tried once.
-  GetWorld().Destroy(made);
-  if (record.CurrentEnemyId < std::numeric_limits<int32_t>::max()) record.CurrentEnemyId += 1;
-  _currentEnemyId = record.CurrentEnemyId;
-  SaveData::VoxelEnemyData::Save(record);
-  if (retry) {
-    Log::Error("Couldn't instantiate proper voxel character");
-    return;
-  }
-  Log::Error("Couldn't instantiate proper voxel character, retrying");
-  InstantiateVoxelObject(true);
+  const SavedCreature placed = SavedCreature::Place(GetWorld(), VoxelObjects, position, rotation, "SkateLauncher", retry);
+  _currentEnemyId = placed.EnemyId;
+  _creature = placed.Creature;
 }
 
 VoxelObjectComponent* SkateLauncher::Creature() const {
