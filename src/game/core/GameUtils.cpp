@@ -21,6 +21,22 @@ void GameUtils::ConfigureRagdollPosition(Transform& reference, Transform& ragdol
   }
 }
 
+bool GameUtils::ReadTurningDrag(float x, const Transform* rotator, Vec2 limits, float sideSpeed, float& splineRotation,
+                                float& lastX, float& startX) {
+  if (Input::GetMouseButtonDown(0)) {
+    startX = lastX = x;
+    if (rotator) splineRotation = rotator->LocalEulerAngles().z;
+    return false;
+  }
+  if (!Input::GetMouseButton(0)) return false;
+  const float candidate = splineRotation + (x - lastX) * sideSpeed;
+  const float folded = FoldAngle(candidate);
+  if (folded > limits.y || folded < limits.x) return false;
+  splineRotation = candidate;
+  lastX = x;
+  return true;
+}
+
 float GameUtils::PointerViewportX(const Camera* cam) {
   const Vec2 pixels = Input::MousePosition();
   if (cam) return cam->ScreenToViewportPoint(Vec3(pixels, 0.0f)).x;

@@ -4,6 +4,7 @@
 // (read the finger, ask whether play is on, turn the following camera).
 
 #include "engine/Handle.h"
+#include "engine/Math.h"
 
 namespace tb {
 
@@ -25,6 +26,13 @@ struct GameUtils {
   /// The game manager (`known`, or the current instance for a rider made before it) reads
   /// Playing.
   static bool IsPlaying(const Handle<GameManager>& known);
+  /// The drag reader of the riders that turn round their track: a press at viewport x `x`
+  /// re-reads the rotator's angle; while held, the angle grows by the finger's movement since
+  /// the last accepted position times `sideSpeed`, and a move whose folded angle leaves
+  /// `limits` is refused, leaving `lastX` where the finger crossed (so finger and angle never
+  /// drift apart). Returns whether the angle changed.
+  static bool ReadTurningDrag(float x, const Transform* rotator, Vec2 limits, float sideSpeed, float& splineRotation,
+                              float& lastX, float& startX);
   /// The following camera looks along the follower, pitched down by `tilt` degrees.
   static void FollowWithCamera(Transform& camera, const Transform& follower, float tilt);
 };

@@ -1,7 +1,6 @@
 #include "game/marble/MarbleController.h"
 
 #include "engine/GameObject.h"
-#include "engine/Input.h"
 #include "engine/Log.h"
 #include "engine/OwnerTimers.h"
 #include "engine/World.h"
@@ -95,19 +94,8 @@ void MarbleController::OnUpdate() {
 }
 
 void MarbleController::InputReader() {
-  const float x = GameUtils::PointerViewportX(_cam.Get());
-  if (Input::GetMouseButtonDown(0)) {
-    _startX = _lastX = x;
-    if (_rotator) _splineRotation = _rotator->LocalEulerAngles().z;
-  } else if (Input::GetMouseButton(0)) {
-    const float candidate = _splineRotation + (x - _lastX) * SideSpeed;
-    const float folded = GameUtils::FoldAngle(candidate);
-    // A refused move leaves _lastX where the finger crossed the limit: the ball turns again
-    // only once the finger is back there.
-    if (folded > RotationLimits.y || folded < RotationLimits.x) return;
-    _splineRotation = candidate;
-    _lastX = x;
-  }
+  GameUtils::ReadTurningDrag(GameUtils::PointerViewportX(_cam.Get()), _rotator.Get(), RotationLimits, SideSpeed, _splineRotation, _lastX,
+                             _startX);
 }
 
 void MarbleController::OnPhysicsStep() {
