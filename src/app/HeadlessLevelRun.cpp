@@ -1,6 +1,7 @@
 #include "app/HeadlessLevelRun.h"
 
 #include "app/AppSetup.h"
+#include "app/LevelRunTracker.h"
 #include "bot/Bot.h"
 #include "engine/GameObject.h"
 #include "engine/Random.h"
@@ -111,15 +112,20 @@ std::string HeadlessLevelRun::Summary::JsonLine() const {
     skipped += fmt::format(R"({0}{{"index":{1},"template":{2}}})", skipped.empty() ? "" : ",", s.Index, nlohmann::json(s.Template).dump());
   }
   if (!skipped.empty()) skipped = R"(,"skipped":[)" + skipped + "]";
-  return fmt::format(R"({{"level":{0},"template":{1},"mode":{2},"outcome":{3},"sim_seconds":{4:.3f},"frames":{5}{6}{7}{8}}})", Level,
+  std::string rider;
+  if (Number) rider += fmt::format(R"(,"number":{0})", *Number);
+  if (Board) rider += fmt::format(R"(,"board":{0:.2f})", *Board);
+  if (Closest) rider += fmt::format(R"(,"closest":{{"margin":{0:.2f},"volume":{1}}})", *Closest, nlohmann::json(ClosestTo).dump());
+  return fmt::format(R"({{"level":{0},"template":{1},"mode":{2},"outcome":{3},"sim_seconds":{4:.3f},"frames":{5}{6}{7}{8}{9}}})", Level,
                      nlohmann::json(Template).dump(), nlohmann::json(Mode).dump(), nlohmann::json(Outcome).dump(), SimSeconds, Frames,
-                     skipped, balls, creature);
+                     skipped, balls, creature, rider);
 }
 
 HeadlessLevelRun::Summary HeadlessLevelRun::Run(World& world, const Config& config) {
   Summary summary;
   Random::SetSeed(config.Seed);
   OutcomeWatcher watcher(world);
+  LevelRunTracker tracker(world);
   watcher.Level = SaveData::Progression::Load().CurrentLevel;  // until the level is announced
   if (config.Bot) world.Service<Bot>();
   AppRunner::SetUpScreen(world, config.Width, config.Height, config.SafeArea);
@@ -127,6 +133,7 @@ HeadlessLevelRun::Summary HeadlessLevelRun::Run(World& world, const Config& conf
   if (summary.Started) {
     while (watcher.Outcome.empty() && !world.QuitRequested() && world.GetClock().TimeSinceStart < config.Timeout - 1e-9) {
       world.Frame(config.FrameTime);
+      tracker.Sample();
       ++summary.Frames;
     }
   }
@@ -137,6 +144,12 @@ HeadlessLevelRun::Summary HeadlessLevelRun::Run(World& world, const Config& conf
   summary.Outcome = watcher.Outcome.empty() ? "timeout" : watcher.Outcome;
   summary.SimSeconds = world.GetClock().TimeSinceStart;
   if (const CannonController* cannon = watcher.Cannon.Get()) summary.Cannon = Summary::CannonBalls{cannon->Received(), cannon->Fired()};
+  if (const auto& closest = tracker.Closest()) {
+    summary.Closest = closest->Margin;
+    summary.ClosestTo = closest->Volume;
+  }
+  summary.Number = tracker.Number();
+  summary.Board = tracker.Board();
   if (watcher.HealthBefore > 0 || watcher.Creature) {
     const int after = watcher.Creature ? watcher.Creature->GetHealth() : 0;
     summary.Creature = Summary::CreatureHealth{watcher.CreatureId, watcher.HealthBefore, std::max(after, 0)};

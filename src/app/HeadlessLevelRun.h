@@ -54,10 +54,17 @@ class HeadlessLevelRun {
       int Fired = 0;
     };
     std::optional<CannonBalls> Cannon;
+    /// The rider's least margin to a fail volume while playing (see LevelRunTracker), and his
+    /// number and board at the end, where the mode has them.
+    std::optional<float> Closest;
+    std::string ClosestTo;
+    std::optional<int> Number;
+    std::optional<float> Board;
     /// {"level":N,"template":"…","mode":"…","outcome":"…","sim_seconds":S,"frames":F}, then
     /// "skipped":[{"index":…,"template":"…"}] when templates were passed over, "balls":N (handed
     /// to its cannon) and "fired":M for a marble level, and for a level with a creature
-    /// "creature":{"id":…,"health_before":…,"health_after":…} before the end.
+    /// "creature":{"id":…,"health_before":…,"health_after":…}, then "number":N and "board":B
+    /// where the rider has them and "closest":{"margin":M,"volume":"…"} before the end.
     std::string JsonLine() const;
   };
 

@@ -1,16 +1,21 @@
 // levelcheck: lists every problem of the game's content (scenes, level and piece templates),
 // one line each with the file and the JSON path, without running the game.
 //
-//   levelcheck [CONTENT_DIR]      default: the source tree's content folder
+//   levelcheck [CONTENT_DIR] [--map OUT_DIR]
+//
+// CONTENT_DIR defaults to the source tree's content folder. --map also draws a map of every
+// level into OUT_DIR/<Template>.png, with the problems marked where they are.
 //
 // Exit status: 0 when the content is clean, 1 when problems were found, 2 for bad arguments.
 
 #include "app/AppSetup.h"
 #include "engine/ContentPaths.h"
 #include "game/flow/LevelChecker.h"
+#include "game/flow/LevelMap.h"
 
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <system_error>
 
@@ -18,10 +23,12 @@ namespace {
 
 void Usage(std::FILE* to, const char* program) {
   std::fprintf(to,
-               "Usage: %s [CONTENT_DIR]\n\n"
+               "Usage: %s [CONTENT_DIR] [--map OUT_DIR]\n\n"
                "Checks the game's scenes, level templates and piece templates in CONTENT_DIR (default:\n"
                "%s) and prints one line per problem: file, JSON path, what is wrong.\n"
-               "Exit status: 0 clean, 1 problems found, 2 bad arguments.\n",
+               "  --map OUT_DIR  also draw a map of every level as OUT_DIR/<Template>.png: the track from\n"
+               "                 above and unrolled, its pieces by kind and colour, the problems marked\n"
+               "Exit status: 0 clean, 1 problems found, 2 bad arguments or a folder the maps cannot go to.\n",
                program, tb::ContentPaths::Dir().string().c_str());
 }
 
@@ -31,19 +38,29 @@ int main(int argc, char** argv) {
   using namespace tb;
   const char* program = argc > 0 ? argv[0] : "levelcheck";
   std::filesystem::path contentDir = ContentPaths::Dir();
-  if (argc > 2) {
-    std::fprintf(stderr, "%s: expected at most one content folder, got %d arguments\n", program, argc - 1);
-    Usage(stderr, program);
-    return 2;
-  }
-  if (argc == 2) {
-    const std::string arg = argv[1];
+  std::optional<std::filesystem::path> mapDir;
+  bool contentGiven = false;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
     if (arg == "--help" || arg == "-h") {
       Usage(stdout, program);
       return 0;
     }
+    if (arg == "--map") {
+      if (i + 1 >= argc || argv[i + 1][0] == '\0') {
+        std::fprintf(stderr, "%s: --map needs the folder to write the maps to\n", program);
+        return 2;
+      }
+      mapDir = argv[++i];
+      continue;
+    }
     if (!arg.empty() && arg[0] == '-') {
       std::fprintf(stderr, "%s: unknown flag %s\n", program, arg.c_str());
+      Usage(stderr, program);
+      return 2;
+    }
+    if (contentGiven) {
+      std::fprintf(stderr, "%s: expected at most one content folder, got %s as well\n", program, arg.c_str());
       Usage(stderr, program);
       return 2;
     }
@@ -53,6 +70,17 @@ int main(int argc, char** argv) {
       return 2;
     }
     contentDir = arg;
+    contentGiven = true;
+  }
+  // The map folder is tried before the long checks, so that a typo costs nothing.
+  if (mapDir) {
+    std::error_code ec;
+    std::filesystem::create_directories(*mapDir, ec);
+    if (!std::filesystem::is_directory(*mapDir, ec)) {
+      std::fprintf(stderr, "%s: cannot write maps to %s: %s\n", program, mapDir->string().c_str(),
+                   ec ? ec.message().c_str() : "it is not a folder");
+      return 2;
+    }
   }
 
   // Everything the content may name, as the game registers it (the meshes of its mesh files
@@ -62,6 +90,16 @@ int main(int argc, char** argv) {
 
   const std::vector<ContentError> problems = LevelChecker::CheckContent(contentDir);
   for (const ContentError& e : problems) std::printf("%s\n", e.ToString().c_str());
+  if (mapDir) {
+    std::vector<std::filesystem::path> written;
+    std::string error;
+    const bool ok = LevelMap::WriteAll(contentDir, *mapDir, problems, written, error);
+    for (const std::filesystem::path& file : written) std::printf("map %s\n", file.string().c_str());
+    if (!ok) {
+      std::fprintf(stderr, "%s: cannot write maps to %s: %s\n", program, mapDir->string().c_str(), error.c_str());
+      return 2;
+    }
+  }
   if (problems.empty()) {
     std::printf("%s: no problems\n", contentDir.string().c_str());
     return 0;

@@ -160,6 +160,20 @@ class SourceMap {
   }
 
  public:
+  /// The object written at the longest leading part of `path` (cut at a member or an element).
+  const GameObject* At(const std::string& path) const {
+    const GameObject* best = nullptr;
+    size_t bestLength = 0;
+    for (const auto& [object, w] : _written) {
+      const std::string& p = w.Path;
+      if (p.size() < bestLength || p.size() > path.size() || path.compare(0, p.size(), p) != 0) continue;
+      if (p.size() < path.size() && path[p.size()] != '.' && path[p.size()] != '[') continue;
+      if (best && p.size() == bestLength) continue;  // an override and its part: keep the first
+      best = object;
+      bestLength = p.size();
+    }
+    return best;
+  }
 
  private:
   std::map<const GameObject*, Written> _written;
@@ -640,6 +654,13 @@ void LevelChecker::CheckTree(const std::string& fileName, const Json& json, cons
   Checks checks(fileName, map, out);
   checks.Object(root);
   checks.VoxelsWithoutTarget(root);
+}
+
+const GameObject* LevelChecker::ObjectAt(const Json& json, const std::string& path, GameObject& root, const std::string& problemPath) {
+  SourceMap map;
+  map.Walk(json, path, root);
+  const GameObject* at = map.At(problemPath);
+  return at ? at : &root;
 }
 
 std::vector<ContentError> LevelChecker::CheckContent(const fs::path& contentDir) {

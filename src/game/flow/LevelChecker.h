@@ -33,6 +33,10 @@ class LevelChecker {
   /// of file `fileName`, "root" for a template, "objects[i]" for a scene object).
   static void CheckTree(const std::string& fileName, const Json& json, const std::string& path, GameObject& root,
                         std::vector<ContentError>& out);
+
+  /// The object of `root` (built from `json`, found at `path`) that a problem at `problemPath`
+  /// is about: the one written at the longest part of that path; `root` when none is nearer.
+  static const GameObject* ObjectAt(const Json& json, const std::string& path, GameObject& root, const std::string& problemPath);
 };
 
 }  // namespace tb

@@ -1,0 +1,170 @@
+#include "app/LevelRunTracker.h"
+
+#include "engine/GameObject.h"
+#include "engine/World.h"
+#include "game/core/GameManager.h"
+#include "game/core/LevelComponent.h"
+#include "game/core/MessageBusStatic.h"
+#include "game/core/Tag.h"
+#include "game/cube/CubeController.h"
+#include "game/marble/MarbleController.h"
+#include "game/skate/SkateTubeController.h"
+#include "game/spline_skater/PlayerController2.h"
+#include "physics/BoxCollider.h"
+#include "physics/CapsuleCollider.h"
+#include "physics/Rigidbody.h"
+#include "physics/SphereCollider.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+namespace tb {
+
+namespace {
+
+/// Points that stand for the rider's body and the radius around them: a capsule is its axis
+/// with its radius, a sphere its centre, a box its centre and corners.
+struct BodyPoints {
+  std::vector<Vec3> Points;
+  float Radius = 0.0f;
+};
+
+BodyPoints PointsOf(const Collider& body) {
+  const Transform& t = body.GetTransform();
+  const Vec3 scale = glm::abs(t.LossyScale());
+  const float maxScale = std::max({scale.x, scale.y, scale.z});
+  BodyPoints out;
+  if (const auto* capsule = dynamic_cast<const CapsuleCollider*>(&body)) {
+    const int axis = static_cast<int>(capsule->Direction());
+    Vec3 along(0.0f);
+    along[axis] = std::max(0.0f, 0.5f * capsule->Height() - capsule->Radius());
+    for (int i = 0; i <= 4; ++i) out.Points.push_back(t.TransformPoint(capsule->Center() + along * (static_cast<float>(i) / 2.0f - 1.0f)));
+    out.Radius = capsule->Radius() * maxScale;
+  } else if (const auto* sphere = dynamic_cast<const SphereCollider*>(&body)) {
+    out.Points.push_back(t.TransformPoint(sphere->Center()));
+    out.Radius = sphere->Radius() * maxScale;
+  } else if (const auto* box = dynamic_cast<const BoxCollider*>(&body)) {
+    const Vec3 half = 0.5f * box->Size();
+    out.Points.push_back(t.TransformPoint(box->Center()));
+    for (int corner = 0; corner < 8; ++corner) {
+      const Vec3 sign((corner & 1) ? 1.0f : -1.0f, (corner & 2) ? 1.0f : -1.0f, (corner & 4) ? 1.0f : -1.0f);
+      out.Points.push_back(t.TransformPoint(box->Center() + sign * half));
+    }
+  } else {
+    out.Points.push_back(body.GetBounds().Center);
+  }
+  return out;
+}
+
+/// The player's own collider: on his object, else on his visible model.
+Collider* BodyOf(GameObject& rider) {
+  if (Collider* c = rider.GetComponent<Collider>()) return c;
+  for (Collider* c : rider.GetComponentsInChildren<Collider>()) {
+    if (!c->AttachedRigidbody() || &c->AttachedRigidbody()->GetGameObject() == &rider) return c;
+  }
+  return nullptr;
+}
+
+void CollectFailVolumes(GameObject& o, std::vector<Handle<Collider>>& out) {
+  if (o.CompareTag(R::Tag::Fail)) {
+    if (Collider* c = o.GetComponent<Collider>()) out.emplace_back(c);
+  }
+  for (const Transform* child : o.GetTransform().Children()) CollectFailVolumes(child->GetGameObject(), out);
+}
+
+}  // namespace
+
+LevelRunTracker::LevelRunTracker(World& world) : _world(world) {
+  MessageBusStatic::Bus().Bind<GameEvents::LevelLoaded>(this, &LevelRunTracker::OnLevelLoaded);
+}
+
+LevelRunTracker::~LevelRunTracker() { MessageBusStatic::Bus().UnBind<GameEvents::LevelLoaded>(this, &LevelRunTracker::OnLevelLoaded); }
+
+void LevelRunTracker::OnLevelLoaded(GameEvents::LevelLoaded e) {
+  _rider = {};
+  _body = {};
+  _board = {};
+  _failVolumes.clear();
+  const LevelComponent* level = e.LevelComponent.Get();
+  if (!level) return;
+  GameObject& root = level->GetGameObject();
+  // One walk of the level when it is made: the volumes never move, only go.
+  CollectFailVolumes(root, _failVolumes);
+  if (auto* p = root.GetComponentInChildren<SkateTubeController>()) {
+    _rider = &p->GetGameObject();
+    if (p->SkateBoard) _board = p->SkateBoard.Get();
+  } else if (auto* s = root.GetComponentInChildren<PlayerController2>()) {
+    _rider = &s->GetGameObject();
+    if (s->SkateBoard) _board = s->SkateBoard.Get();
+  } else if (auto* c = root.GetComponentInChildren<CubeController>()) {
+    _rider = &c->GetGameObject();
+  } else if (auto* m = root.GetComponentInChildren<MarbleController>()) {
+    _rider = &m->GetGameObject();
+  }
+  if (GameObject* rider = _rider.Get()) {
+    if (Collider* body = BodyOf(*rider)) _body = body;
+  }
+}
+
+float LevelRunTracker::DistanceToBox(const Collider& collider, Vec3 point) {
+  const auto* box = dynamic_cast<const BoxCollider*>(&collider);
+  if (!box) {
+    // Another shape: its bounds are near enough for a margin.
+    const Bounds b = collider.GetBounds();
+    return glm::length(glm::max(glm::abs(point - b.Center) - b.Extents, Vec3(0.0f)));
+  }
+  const Transform& t = box->GetTransform();
+  const Vec3 centre = t.TransformPoint(box->Center());
+  const Vec3 d = point - centre;
+  Vec3 outside(0.0f);
+  for (int axis = 0; axis < 3; ++axis) {
+    Vec3 unit(0.0f);
+    unit[axis] = 0.5f * box->Size()[axis];
+    const Vec3 halfAxis = t.TransformVector(unit);  // the box's scale and turn
+    const float half = glm::length(halfAxis);
+    if (half < 1e-6f) continue;
+    const Vec3 dir = halfAxis / half;
+    const float along = glm::dot(d, dir);
+    outside += dir * (along - std::clamp(along, -half, half));
+  }
+  return glm::length(outside);
+}
+
+void LevelRunTracker::Sample() {
+  const GameManager* game = GameManager::Instance().Get();
+  const GameObject* rider = _rider.Get();
+  const Collider* body = _body.Get();
+  if (!game || game->GetState() != GameStateEnum::Playing || !rider || !body || !rider->ActiveInHierarchy()) return;
+  const BodyPoints points = PointsOf(*body);
+  for (const Handle<Collider>& h : _failVolumes) {
+    const Collider* volume = h.Get();
+    if (!volume || !volume->GetGameObject().ActiveInHierarchy() || !volume->Enabled()) continue;
+    float nearest = INFINITY;
+    for (Vec3 p : points.Points) nearest = std::min(nearest, DistanceToBox(*volume, p));
+    const float margin = std::max(0.0f, nearest - points.Radius);
+    if (!_closest || margin < _closest->Margin) {
+      _closest = CloseCall{margin, volume->GetGameObject().Name(), _world.GetClock().TimeSinceStart};
+    }
+  }
+}
+
+std::optional<int> LevelRunTracker::Number() const {
+  const GameObject* rider = _rider.Get();
+  if (!rider) return std::nullopt;
+  if (const auto* p = rider->GetComponent<SkateTubeController>()) {
+    if (p->Use2048) return 1 << std::clamp(p->GetNumber(), 0, 30);
+    if (p->UseSkaterSize) return p->GetNumber();
+    return std::nullopt;
+  }
+  if (const auto* c = rider->GetComponent<CubeController>()) return c->GetNumber();
+  return std::nullopt;
+}
+
+std::optional<float> LevelRunTracker::Board() const {
+  const Transform* board = _board.Get();
+  if (!board) return std::nullopt;
+  return board->LocalScale().z;
+}
+
+}  // namespace tb
