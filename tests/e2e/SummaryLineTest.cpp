@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 
@@ -66,7 +67,15 @@ class SummaryLine : public ::testing::Test {
     if (!json.is_object()) return json;
     std::vector<std::string> keys;
     for (const auto& item : json.items()) keys.push_back(item.key());
-    EXPECT_EQ(keys, (std::vector<std::string>{"level", "template", "mode", "outcome", "sim_seconds", "frames"})) << r.LastLine;
+    const std::vector<std::string> fixed{"level", "template", "mode", "outcome", "sim_seconds", "frames"};
+    EXPECT_TRUE(keys.size() >= fixed.size() && std::equal(fixed.begin(), fixed.end(), keys.begin())) << r.LastLine;
+    // Then, where the run has them, in this order.
+    const std::vector<std::string> optional{"skipped", "balls", "fired", "creature", "number", "board", "closest"};
+    size_t at = 0;
+    for (size_t i = std::min(fixed.size(), keys.size()); i < keys.size(); ++i) {
+      while (at < optional.size() && optional[at] != keys[i]) ++at;
+      EXPECT_LT(at, optional.size()) << "unknown or misplaced " << keys[i] << " in " << r.LastLine;
+    }
     EXPECT_TRUE(json["level"].is_number_integer());
     EXPECT_TRUE(json["template"].is_string());
     EXPECT_TRUE(json["mode"] == "size" || json["mode"] == "2048" || json["mode"] == "board" || json["mode"] == "cube") << r.LastLine;
@@ -91,6 +100,10 @@ TEST_F(SummaryLine, TheBotCompletesAndNoFingerFails) {
   const auto completed = Parse(Run("--headless --bot --level 0"));
   EXPECT_EQ(completed["outcome"], "completed");
   EXPECT_GT(completed["frames"].get<int>(), 60);
+  // The steered rider kept clear of every fail volume, and the line says by how much.
+  ASSERT_TRUE(completed.contains("closest")) << completed.dump();
+  EXPECT_GT(completed["closest"]["margin"].get<double>(), 0.0) << completed.dump();
+  EXPECT_TRUE(completed["closest"]["volume"].is_string());
 
   // Some level ends in a failure for a rider who is never steered.
   bool failed = false;
@@ -99,6 +112,9 @@ TEST_F(SummaryLine, TheBotCompletesAndNoFingerFails) {
     EXPECT_EQ(json["level"], level.Index);
     if (json["outcome"] == "failed") {
       failed = true;
+      // The run ended on a fail volume he touched: no margin left.
+      if (json.contains("closest") && json["closest"]["margin"].get<double>() == 0.0) break;
+      ADD_FAILURE() << "a run that failed shows its closest call at 0: " << json.dump();
       break;
     }
   }
