@@ -57,13 +57,15 @@ BodyPoints PointsOf(const Collider& body) {
   return out;
 }
 
-/// The player's own collider: on his object, else on his visible model.
-Collider* BodyOf(GameObject& rider) {
-  if (Collider* c = rider.GetComponent<Collider>()) return c;
+/// The colliders of the player's body: those of his rigid body (his own shape, his board, his
+/// model), or his own collider when he has no body. A ragdoll waits inactive and is left out.
+std::vector<Handle<Collider>> BodyOf(GameObject& rider) {
+  std::vector<Handle<Collider>> out;
+  const Rigidbody* body = rider.GetComponent<Rigidbody>();
   for (Collider* c : rider.GetComponentsInChildren<Collider>()) {
-    if (!c->AttachedRigidbody() || &c->AttachedRigidbody()->GetGameObject() == &rider) return c;
+    if (body ? c->AttachedRigidbody() == body : &c->GetGameObject() == &rider) out.emplace_back(c);
   }
-  return nullptr;
+  return out;
 }
 
 void CollectFailVolumes(GameObject& o, std::vector<Handle<Collider>>& out) {
@@ -83,7 +85,7 @@ LevelRunTracker::~LevelRunTracker() { MessageBusStatic::Bus().UnBind<GameEvents:
 
 void LevelRunTracker::OnLevelLoaded(GameEvents::LevelLoaded e) {
   _rider = {};
-  _body = {};
+  _body.clear();
   _board = {};
   _failVolumes.clear();
   const LevelComponent* level = e.LevelComponent.Get();
@@ -102,9 +104,7 @@ void LevelRunTracker::OnLevelLoaded(GameEvents::LevelLoaded e) {
   } else if (auto* m = root.GetComponentInChildren<MarbleController>()) {
     _rider = &m->GetGameObject();
   }
-  if (GameObject* rider = _rider.Get()) {
-    if (Collider* body = BodyOf(*rider)) _body = body;
-  }
+  if (GameObject* rider = _rider.Get()) _body = BodyOf(*rider);
 }
 
 float LevelRunTracker::DistanceToBox(const Collider& collider, Vec3 point) {
@@ -134,15 +134,25 @@ float LevelRunTracker::DistanceToBox(const Collider& collider, Vec3 point) {
 void LevelRunTracker::Sample() {
   const GameManager* game = GameManager::Instance().Get();
   const GameObject* rider = _rider.Get();
-  const Collider* body = _body.Get();
-  if (!game || game->GetState() != GameStateEnum::Playing || !rider || !body || !rider->ActiveInHierarchy()) return;
-  const BodyPoints points = PointsOf(*body);
+  // The frame in which play stopped counts too: a touch that ends the run stops it there.
+  const bool playing = game && game->GetState() == GameStateEnum::Playing;
+  const bool measure = playing || _wasPlaying;
+  _wasPlaying = playing;
+  if (!measure || !rider || !rider->ActiveInHierarchy()) return;
+  std::vector<BodyPoints> parts;
+  for (const Handle<Collider>& h : _body) {
+    const Collider* c = h.Get();
+    if (c && c->Enabled() && c->GetGameObject().ActiveInHierarchy()) parts.push_back(PointsOf(*c));
+  }
+  if (parts.empty()) return;
   for (const Handle<Collider>& h : _failVolumes) {
     const Collider* volume = h.Get();
     if (!volume || !volume->GetGameObject().ActiveInHierarchy() || !volume->Enabled()) continue;
-    float nearest = INFINITY;
-    for (Vec3 p : points.Points) nearest = std::min(nearest, DistanceToBox(*volume, p));
-    const float margin = std::max(0.0f, nearest - points.Radius);
+    float margin = INFINITY;
+    for (const BodyPoints& part : parts) {
+      for (Vec3 p : part.Points) margin = std::min(margin, DistanceToBox(*volume, p) - part.Radius);
+    }
+    margin = std::max(0.0f, margin);
     if (!_closest || margin < _closest->Margin) {
       _closest = CloseCall{margin, volume->GetGameObject().Name(), _world.GetClock().TimeSinceStart};
     }

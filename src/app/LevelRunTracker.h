@@ -1,6 +1,7 @@
 #pragma once
 // Follows the player through a headless level run for the difficulty table: his closest call
-// (the least margin between his body and any fail volume while the game was playing) and
+// (the least margin between his body, board included, and any fail volume while the game was
+// playing, sampled once a frame) and
 // what he carried at the end (his number, his board's length).
 
 #include "engine/Handle.h"
@@ -51,10 +52,11 @@ class LevelRunTracker {
  private:
   World& _world;
   Handle<GameObject> _rider;        // the object carrying the player's controller
-  Handle<Collider> _body;           // his own collider, whose bounds stand for his body
+  std::vector<Handle<Collider>> _body;  // the colliders of his body: his own, his board's
   Handle<Transform> _board;
   std::vector<Handle<Collider>> _failVolumes;
   std::optional<CloseCall> _closest;
+  bool _wasPlaying = false;
 };
 
 }  // namespace tb

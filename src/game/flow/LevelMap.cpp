@@ -100,7 +100,7 @@ namespace {
 
 class Reader {
  public:
-  Reader(LevelMap& map, const SplineComponent& track) : _map(map), _track(track) {}
+  explicit Reader(LevelMap& map) : _map(map) {}
 
   void Walk(const GameObject& o) {
     if (Take(o)) return;
@@ -195,7 +195,7 @@ class Reader {
     if (!box) return Point(o, kind, std::move(label), std::nullopt);
     const Transform& t = o.GetTransform();
     const Vec3 centre = t.TransformPoint(box->Center());
-    const SplineSample s = _track.Project(centre);
+    const SplineSample s = _map.Locate(centre).Sample;
     LevelMap::Piece p;
     p.Type = kind;
     p.Name = o.Name();
@@ -206,8 +206,9 @@ class Reader {
     for (int i = 0; i < 27; ++i) {
       const Vec3 k(static_cast<float>(i % 3 - 1), static_cast<float>(i / 3 % 3 - 1), static_cast<float>(i / 9 - 1));
       const Vec3 w = t.TransformPoint(box->Center() + 0.5f * k * box->Size());
-      const SplineSample ws = _track.Project(w, std::max(0.0f, s.Percent - 0.1f), std::min(1.0f, s.Percent + 0.1f));
-      const float along = ws.Percent * _map.Length;
+      const LevelMap::Located located = _map.Locate(w);
+      const SplineSample& ws = located.Sample;
+      const float along = located.Along;
       nearest = std::min(nearest, glm::length(w - ws.Position));
       from = std::min(from, along);
       to = std::max(to, along);
@@ -240,16 +241,39 @@ class Reader {
 
  private:
   LevelMap& _map;
-  const SplineComponent& _track;
 };
 
 }  // namespace
 
-Vec2 LevelMap::Unroll(Vec3 point) const {
-  if (!_track) return Vec2(0.0f);
-  const SplineSample s = _track->Project(point);
-  return Vec2(s.Percent * Length, Flat ? glm::dot(point - s.Position, s.Right) : AngleAround(s, point));
+LevelMap::Located LevelMap::Locate(Vec3 point) const {
+  Located best;
+  float nearest = INFINITY;
+  for (const PathPart& part : _path) {
+    const SplineSample s = part.Spline->Project(point, part.From, part.To);
+    const float d = glm::length(point - s.Position);
+    if (d < nearest - 1e-4f) {
+      nearest = d;
+      best.Sample = s;
+      best.Along = part.Start + (s.Percent - part.From) * part.Spline->Length();
+    }
+  }
+  return best;
 }
+
+Vec2 LevelMap::Unroll(Vec3 point) const {
+  if (_path.empty()) return Vec2(0.0f);
+  const Located at = Locate(point);
+  return Vec2(at.Along, Flat ? glm::dot(point - at.Sample.Position, at.Sample.Right) : AngleAround(at.Sample, point));
+}
+
+namespace {
+
+void CollectSwitches(const GameObject& o, std::vector<const LimitsTriggerComponent*>& out) {
+  if (const auto* t = o.GetComponent<LimitsTriggerComponent>(); t && t->RailsSwitch && t->SwithcSpline) out.push_back(t);
+  for (const Transform* child : o.GetTransform().Children()) CollectSwitches(child->GetGameObject(), out);
+}
+
+}  // namespace
 
 std::optional<LevelMap> LevelMap::Read(const GameObject& root, const std::string& name) {
   const LevelComponent* level = root.GetComponent<LevelComponent>();
@@ -258,13 +282,37 @@ std::optional<LevelMap> LevelMap::Read(const GameObject& root, const std::string
   LevelMap map;
   map.Name = name;
   map.Mode = LevelModeOf(root);
-  map._track = track;
-  map.Length = track->Length();
-  constexpr int kTrackPoints = 400;
-  for (int i = 0; i <= kTrackPoints; ++i) map.Track.push_back(track->EvaluatePosition(static_cast<float>(i) / kTrackPoints));
+  // The ridden path: the main track, and at each rails switch the spline it moves the riders to.
+  std::vector<const LimitsTriggerComponent*> switches;
+  CollectSwitches(root, switches);
+  PathPart part{track, 0.0f, 1.0f, 0.0f};
+  for (size_t guard = 0; guard <= switches.size(); ++guard) {
+    const LimitsTriggerComponent* next = nullptr;
+    float at = 1.0f;
+    for (const LimitsTriggerComponent* t : switches) {
+      if (t->SwithcSpline.Get() == part.Spline) continue;
+      const SplineSample s = part.Spline->Project(t->GetTransform().Position(), part.From, 1.0f);
+      if (s.Percent > part.From && s.Percent < at) {
+        at = s.Percent;
+        next = t;
+      }
+    }
+    part.To = at;
+    map._path.push_back(part);
+    if (!next) break;
+    const SplineComponent* onto = next->SwithcSpline.Get();
+    const float start = part.Start + (part.To - part.From) * part.Spline->Length();
+    part = PathPart{onto, onto->Project(next->GetTransform().Position()).Percent, 1.0f, start};
+  }
+  const PathPart& last = map._path.back();
+  map.Length = last.Start + (last.To - last.From) * last.Spline->Length();
+  for (const PathPart& p : map._path) {
+    const int points = std::max(2, static_cast<int>(400.0f * (p.To - p.From) * p.Spline->Length() / std::max(map.Length, 1e-3f)));
+    for (int i = 0; i <= points; ++i) map.Track.push_back(p.Spline->EvaluatePosition(p.From + (p.To - p.From) * static_cast<float>(i) / points));
+  }
 
   Vec2 limits(-85.0f, 85.0f);
-  Reader reader(map, *track);
+  Reader reader(map);
   if (const auto* p = root.GetComponentInChildren<SkateTubeController>(true)) {
     limits = p->RotationLimits;
     map.Radius = p->PlayerOffset;
@@ -293,7 +341,7 @@ void LevelMap::AddProblem(std::string text, const GameObject* object) {
   p.Text = std::move(text);
   p.Object = object;
   // A problem about the level as a whole (or a part outside the level) has no place on it.
-  if (object && object->GetTransform().Parent() && _track) {
+  if (object && object->GetTransform().Parent() && !_path.empty()) {
     const Vec3 at = object->GetTransform().Position();
     p.Unrolled = Unroll(at);
     p.Top = Vec2(at.x, at.z);

@@ -9,6 +9,7 @@
 #include "engine/ContentError.h"
 #include "engine/ContentJson.h"
 #include "engine/Math.h"
+#include "engine/Spline.h"
 
 #include <filesystem>
 #include <optional>
@@ -55,9 +56,9 @@ class LevelMap {
   std::string Mode;             ///< as --list-levels shows it
   bool Flat = false;            ///< a flat track: the map's second axis is the offset across it
   float FlatWidth = 0.0f;
-  float Length = 0.0f;          ///< of the main track
+  float Length = 0.0f;          ///< of the ridden path: the main track, then each spline switched to
   float Radius = 3.5f;          ///< the tube's, as the player rides it
-  std::vector<Vec3> Track;      ///< the main track's points, evenly along it
+  std::vector<Vec3> Track;      ///< the ridden path's points, evenly along it
   std::vector<Piece> Pieces;
   std::vector<LimitStep> Limits;
   std::vector<Problem> Problems;
@@ -78,6 +79,12 @@ class LevelMap {
 
   /// Where a world point lies on the unrolled map: (distance along, angle or offset).
   Vec2 Unroll(Vec3 point) const;
+  /// The nearest point of the ridden path to `point` and its distance along the path.
+  struct Located {
+    SplineSample Sample;
+    float Along = 0.0f;
+  };
+  Located Locate(Vec3 point) const;
   /// The pixel of the picture at which an unrolled point (distance along, angle or offset) is drawn.
   Vec2 PixelOf(Vec2 unrolled) const;
 
@@ -89,7 +96,13 @@ class LevelMap {
                        std::string& error);
 
  private:
-  const SplineComponent* _track = nullptr;  // valid while the built level lives
+  /// A stretch of the ridden path: `Spline` from percent `From` to `To`, starting `Start`
+  /// units along the path. Valid while the built level lives.
+  struct PathPart {
+    const SplineComponent* Spline = nullptr;
+    float From = 0.0f, To = 1.0f, Start = 0.0f;
+  };
+  std::vector<PathPart> _path;
 };
 
 }  // namespace tb
