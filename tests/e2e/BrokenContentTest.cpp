@@ -71,7 +71,7 @@ class BrokenContent : public ::testing::Test {
 TEST_F(BrokenContent, ALevelFileThatDoesNotParseIsPassedOverForTheNextLevel) {
   ASSERT_GE(ShippedLevels().size(), 3u);
   ASSERT_EQ(ShippedLevels()[1].Name, "Level2");
-  ASSERT_EQ(ShippedLevels()[2].Name, "Level3");
+  const std::string next = ShippedLevels()[2].Name;  // played instead
   Truncate("levels/Level2.json", 40);
 
   LogCapture log;
@@ -87,11 +87,11 @@ TEST_F(BrokenContent, ALevelFileThatDoesNotParseIsPassedOverForTheNextLevel) {
   }
   EXPECT_EQ(fileLines, 1) << "the broken file is reported once";
   EXPECT_EQ(log.Count("LevelLoader: level template 1 (Level2) cannot be played: its template did not load; "
-                      "playing level template 2 (Level3) instead"),
+                      "playing level template 2 (" + next + ") instead"),
             1);
 
   EXPECT_EQ(summary.Level, 1) << "the saved level";
-  EXPECT_EQ(summary.Template, "Level3");
+  EXPECT_EQ(summary.Template, next);
   EXPECT_EQ(summary.Outcome, "completed");
   ASSERT_EQ(summary.Skipped.size(), 1u);
   EXPECT_EQ(summary.Skipped[0].Index, 1);
