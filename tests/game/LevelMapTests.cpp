@@ -91,10 +91,13 @@ TEST_F(LevelMapTest, PiecesAndProblemsAreDrawnWhereTheyLie) {
   const Vec2 gateAt = map->PixelOf(Vec2(0.5f * (gate.From + gate.To), 0.5f * (gate.Low + gate.High)));
   EXPECT_TRUE(Near(pixel(gateAt), LevelMap::ColorOf(LevelMap::Kind::GoodGate))) << "at " << gateAt.x << ", " << gateAt.y;
   EXPECT_FALSE(Near(pixel(gateAt + Vec2(0.0f, 60.0f)), LevelMap::ColorOf(LevelMap::Kind::GoodGate))) << "the gate ends on its wall";
-  // The problem's badge, beside its number, at the trigger it is about (80 units along, at the centre line).
+  // The problem is ringed at the trigger it is about (80 units along, at the centre line), its
+  // numbered badge beside it.
   ASSERT_TRUE(map->Problems[0].Unrolled);
   EXPECT_NEAR(map->Problems[0].Unrolled->x, 80.0f, 0.5f);
-  EXPECT_TRUE(Near(pixel(map->PixelOf(*map->Problems[0].Unrolled) - Vec2(6.0f, 0.0f)), Color(1.0f, 0.80f, 0.0f, 1.0f)));
+  const Vec2 spot = map->PixelOf(*map->Problems[0].Unrolled);
+  EXPECT_TRUE(Near(pixel(spot + Vec2(7.0f, 0.0f)), Color(0.75f, 0.0f, 0.0f, 1.0f))) << "the ring";
+  EXPECT_TRUE(Near(pixel(spot + Vec2(-22.0f, -20.0f)), Color(1.0f, 0.80f, 0.0f, 1.0f))) << "the badge";
 }
 
 TEST_F(LevelMapTest, AFolderThatCannotBeMadeIsAnErrorNamingIt) {

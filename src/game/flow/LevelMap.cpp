@@ -661,11 +661,29 @@ RasterCanvas LevelMap::Draw() const {
     }
   }
 
-  // Problems, numbered, on both views.
+  // Problems, numbered, on both views: a ring at the spot and the number beside it (so the
+  // piece stays visible), problems at one spot side by side.
+  std::vector<Vec2> badges;
+  const auto mark = [&](Vec2 spot, int number) {
+    c.StrokeCircle(spot, 7.0f, 2.5f, kProblemEdge);
+    Vec2 at = spot + Vec2(-16.0f, -20.0f);
+    for (bool moved = true; moved;) {
+      moved = false;
+      for (Vec2 b : badges) {
+        if (glm::length(b - at) < 20.0f) {
+          at.x += 23.0f;
+          moved = true;
+        }
+      }
+    }
+    badges.push_back(at);
+    c.Line(spot, at, 1.5f, kProblemEdge);
+    Badge(c, at, number);
+  };
   for (size_t i = 0; i < Problems.size(); ++i) {
     const Problem& p = Problems[i];
-    if (p.Unrolled) Badge(c, l.UnPixel(Vec2(p.Unrolled->x, std::clamp(Flat ? p.Unrolled->y : Wrap180(p.Unrolled->y), l.VLow, l.VHigh))), static_cast<int>(i + 1));
-    if (p.Top) Badge(c, l.TopPixel(*p.Top), static_cast<int>(i + 1));
+    if (p.Unrolled) mark(l.UnPixel(Vec2(p.Unrolled->x, Flat ? p.Unrolled->y : Wrap180(p.Unrolled->y))), static_cast<int>(i + 1));
+    if (p.Top) mark(l.TopPixel(*p.Top), static_cast<int>(i + 1));
   }
 
   // --- Legend --------------------------------------------------------------------------------
