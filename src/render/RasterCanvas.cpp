@@ -35,8 +35,6 @@ struct RasterCanvas::Face {
 
 namespace {
 
-std::unique_ptr<RasterCanvas::Face> ReadFace(const std::string& name);
-
 /// The next code point of `s` from `i` (a broken byte reads as U+FFFD).
 char32_t NextCodepoint(std::string_view s, size_t& i) {
   const auto byte = [&](size_t k) { return static_cast<unsigned char>(s[k]); };
@@ -62,10 +60,7 @@ float SegmentDistance(Vec2 p, Vec2 a, Vec2 b) {
   return glm::length(p - (a + ab * t));
 }
 
-}  // namespace
-
 // Faces live in a small registry of their own: every canvas of a run shares the two files.
-namespace {
 struct FaceCache {
   std::unique_ptr<RasterCanvas::Face> Regular, Bold;
   bool Tried = false;
@@ -85,6 +80,7 @@ std::unique_ptr<RasterCanvas::Face> ReadFace(const std::string& name) {
   if (!face->Loaded) Log::Error(fmt::format("RasterCanvas: cannot read the font {0}: text is left out", path));
   return face;
 }
+
 }  // namespace
 
 const RasterCanvas::Face* RasterCanvas::FaceFor(bool bold) const {

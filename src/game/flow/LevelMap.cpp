@@ -139,7 +139,7 @@ class Reader {
     if (const auto* guard = o.GetComponent<CubeGuard>()) return Box(o, Kind::Guard, fmt::format("{0}", guard->Number)), true;
     if (const auto* t = o.GetComponent<LimitsTriggerComponent>()) {
       Box(o, Kind::Limit, TriggerText(*t));
-      if (!t->AIAdjustTrigger) _triggers.push_back({_map.Pieces.back().From, t->Limits});
+      if (!t->AIAdjustTrigger) Triggers.push_back({_map.Pieces.back().From, t->Limits});
       return true;
     }
     if (o.GetComponent<MarbleComponent>()) return Point(o, Kind::Marble, "", std::nullopt), true;
@@ -233,11 +233,12 @@ class Reader {
   }
 
  public:
+  /// The limit triggers that set the allowed angle, where they stand along the path.
   struct Trigger {
     float From;
     Vec2 Range;
   };
-  std::vector<Trigger> _triggers;
+  std::vector<Trigger> Triggers;
 
  private:
   LevelMap& _map;
@@ -330,9 +331,9 @@ std::optional<LevelMap> LevelMap::Read(const GameObject& root, const std::string
     map.Radius = m->PlayerOffset;
   }
   reader.Walk(root);
-  std::sort(reader._triggers.begin(), reader._triggers.end(), [](const auto& a, const auto& b) { return a.From < b.From; });
+  std::sort(reader.Triggers.begin(), reader.Triggers.end(), [](const auto& a, const auto& b) { return a.From < b.From; });
   map.Limits.push_back({0.0f, limits});
-  for (const auto& t : reader._triggers) map.Limits.push_back({t.From, t.Range});
+  for (const auto& t : reader.Triggers) map.Limits.push_back({t.From, t.Range});
   return map;
 }
 
@@ -447,7 +448,7 @@ Layout MakeLayout(const LevelMap& map) {
     vmin = std::min(vmin, glm::dot(d, l.Side));
     vmax = std::max(vmax, glm::dot(d, l.Side));
   }
-  const float pad = map.Radius * 1.6f;
+  const float pad = std::max(map.Radius * 1.6f, 2.0f);
   umin -= pad, umax += pad, vmin -= pad, vmax += pad;
   constexpr float kMaxTop = 300.0f;
   l.TopScale = std::min(l.PlotW / (umax - umin), kMaxTop / (vmax - vmin));
@@ -516,7 +517,8 @@ RasterCanvas LevelMap::Draw() const {
   c.StrokeRect(Vec2(kLeft, l.TopY0), Vec2(kLeft + l.PlotW, l.TopY0 + l.TopH), 1.0f, kGrid);
   std::vector<Vec2> line;
   for (const Vec3& p : Track) line.push_back(l.TopPixel(Vec2(p.x, p.z)));
-  c.Polyline(line, std::max(2.0f * Radius * l.TopScale, 3.0f), Color(0.88f, 0.90f, 0.93f, 1.0f));
+  // The tube's width from above, or the flat track's.
+  c.Polyline(line, std::max((Flat ? FlatWidth : 2.0f * Radius) * l.TopScale, 3.0f), Color(0.88f, 0.90f, 0.93f, 1.0f));
   c.Polyline(line, 1.5f, kFaint);
   for (const Piece& p : Pieces) {
     const Color col = ColorOf(p.Type);
