@@ -309,7 +309,11 @@ std::optional<LevelMap> LevelMap::Read(const GameObject& root, const std::string
   map.Length = last.Start + (last.To - last.From) * last.Spline->Length();
   for (const PathPart& p : map._path) {
     const int points = std::max(2, static_cast<int>(400.0f * (p.To - p.From) * p.Spline->Length() / std::max(map.Length, 1e-3f)));
-    for (int i = 0; i <= points; ++i) map.Track.push_back(p.Spline->EvaluatePosition(p.From + (p.To - p.From) * static_cast<float>(i) / points));
+    for (int i = 0; i <= points; ++i) {
+      const float t = static_cast<float>(i) / static_cast<float>(points);
+      map.Track.push_back(p.Spline->EvaluatePosition(p.From + (p.To - p.From) * t));
+      map.TrackAlong.push_back(p.Start + t * (p.To - p.From) * p.Spline->Length());
+    }
   }
 
   Vec2 limits(-85.0f, 85.0f);
@@ -418,6 +422,8 @@ struct Layout {
   float TopScale = 1.0f, TopY0 = 0.0f, TopH = 0.0f, TopX0 = 0.0f, TopMid = 0.0f;
   // Unrolled: distance along to x, angle (or offset) to y.
   float UnY0 = 0.0f, UnH = 0.0f, VLow = -180.0f, VHigh = 180.0f;
+  // Height along the run.
+  float ProY0 = 0.0f, ProH = 80.0f, HLow = 0.0f, HHigh = 1.0f;
   float Length = 1.0f;
   float LegendY = 0.0f, ProblemsY = 0.0f;
   int Height = 0;
@@ -429,6 +435,7 @@ struct Layout {
   float X(float along) const { return kLeft + along / Length * PlotW; }
   float Y(float v) const { return UnY0 + (std::clamp(v, VLow, VHigh) - VLow) / (VHigh - VLow) * UnH; }
   Vec2 UnPixel(Vec2 u) const { return Vec2(X(u.x), Y(u.y)); }
+  float HeightY(float h) const { return ProY0 + ProH - 6.0f - (h - HLow) / (HHigh - HLow) * (ProH - 12.0f); }
 };
 
 Layout MakeLayout(const LevelMap& map) {
@@ -457,7 +464,19 @@ Layout MakeLayout(const LevelMap& map) {
   l.TopH = std::max((vmax - vmin) * l.TopScale, 90.0f) + 36.0f;
   l.TopMid = l.TopY0 + 0.5f * l.TopH - 0.5f * (vmin + vmax) * l.TopScale;
 
-  l.UnY0 = l.TopY0 + l.TopH + 64.0f;
+  l.ProY0 = l.TopY0 + l.TopH + 52.0f;
+  l.HLow = 1e9f;
+  l.HHigh = -1e9f;
+  for (const Vec3& p : map.Track) {
+    l.HLow = std::min(l.HLow, p.y);
+    l.HHigh = std::max(l.HHigh, p.y);
+  }
+  if (l.HHigh - l.HLow < 1.0f) {
+    const float mid = 0.5f * (l.HLow + l.HHigh);
+    l.HLow = mid - 0.5f;
+    l.HHigh = mid + 0.5f;
+  }
+  l.UnY0 = l.ProY0 + l.ProH + 52.0f;
   if (map.Flat) {
     // Wide enough for the pieces beside the track (landing decks), within reason.
     float half = 0.5f * map.FlatWidth + 1.0f;
@@ -543,6 +562,23 @@ RasterCanvas LevelMap::Draw() const {
   const Vec2 b0(kLeft + 12.0f, l.TopY0 + l.TopH - 12.0f);
   c.Line(b0, b0 + Vec2(bar * l.TopScale, 0.0f), 2.0f, kInk);
   c.Text(b0 + Vec2(bar * l.TopScale + 8.0f, 5.0f), fmt::format("{0:.0f} units", bar), 12.0f, kInk);
+
+  // --- Height along the run -----------------------------------------------------------------
+  c.Text(Vec2(kLeft, l.ProY0 - 12.0f),
+         fmt::format("Height along the run (the end {0:+.1f} units from the start; the rider is faster downhill)",
+                     Track.back().y - Track.front().y),
+         15.0f, kInk, A::Left, true);
+  c.FillRect(Vec2(kLeft, l.ProY0), Vec2(kLeft + l.PlotW, l.ProY0 + l.ProH), kPanel);
+  for (int k = 0; k <= 10; ++k) {
+    const float x = kLeft + l.PlotW * static_cast<float>(k) / 10.0f;
+    c.Line(Vec2(x, l.ProY0), Vec2(x, l.ProY0 + l.ProH), 1.0f, WithAlpha(kGrid, 0.9f));
+  }
+  std::vector<Vec2> profile;
+  for (size_t i = 0; i < Track.size() && i < TrackAlong.size(); ++i) profile.push_back(Vec2(l.X(TrackAlong[i]), l.HeightY(Track[i].y)));
+  c.Polyline(profile, 2.0f, Color(0.25f, 0.45f, 0.65f, 1.0f));
+  c.Text(Vec2(kLeft - 8.0f, l.HeightY(l.HHigh) + 4.0f), fmt::format("{0:+.0f}", l.HHigh - Track.front().y), 12.0f, kInk, A::Right);
+  c.Text(Vec2(kLeft - 8.0f, l.HeightY(l.HLow) + 4.0f), fmt::format("{0:+.0f}", l.HLow - Track.front().y), 12.0f, kInk, A::Right);
+  c.StrokeRect(Vec2(kLeft, l.ProY0), Vec2(kLeft + l.PlotW, l.ProY0 + l.ProH), 1.0f, kGrid);
 
   // --- Unrolled ------------------------------------------------------------------------------
   c.Text(Vec2(kLeft, l.UnY0 - 14.0f),

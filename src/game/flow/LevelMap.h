@@ -1,5 +1,6 @@
 #pragma once
-// A level's map for its author: the track seen from above and unrolled along its length
+// A level's map for its author: the track seen from above, its height along the run (the
+// rider is faster downhill), and unrolled along its length
 // (distance along the track against the angle around it, or the offset across a flat track),
 // with every piece drawn by kind and colour (gates, obstacles, limit triggers, rails, rival
 // riders, fail volumes, the finish, marbles, landing decks, the ending), the allowed angle
@@ -59,6 +60,7 @@ class LevelMap {
   float Length = 0.0f;          ///< of the ridden path: the main track, then each spline switched to
   float Radius = 3.5f;          ///< the tube's, as the player rides it
   std::vector<Vec3> Track;      ///< the ridden path's points, evenly along it
+  std::vector<float> TrackAlong;  ///< the distance along the path of each of them
   std::vector<Piece> Pieces;
   std::vector<LimitStep> Limits;
   std::vector<Problem> Problems;
