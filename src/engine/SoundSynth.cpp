@@ -192,19 +192,27 @@ std::optional<SoundSynth::Description> SoundSynth::Parse(const Json& json, const
   return sound;
 }
 
-std::optional<SoundSynth::Description> SoundSynth::LoadFile(const std::filesystem::path& file, std::vector<ContentError>& errors) {
-  const ContentErrorSink sink{file.string(), &errors};
+namespace {
+std::optional<SoundSynth::Description> LoadShownAs(const std::filesystem::path& file, std::string shownAs,
+                                                  std::vector<ContentError>& errors) {
+  const ContentErrorSink sink{std::move(shownAs), &errors};
   const std::optional<std::string> text = ContentJson::ReadFile(file, sink);
   if (!text) return std::nullopt;
   const std::optional<Json> json = ContentJson::Parse(*text, sink);
   if (!json) return std::nullopt;
-  return Parse(*json, file.stem().string(), sink);
+  return SoundSynth::Parse(*json, file.stem().string(), sink);
+}
+}  // namespace
+
+std::optional<SoundSynth::Description> SoundSynth::LoadFile(const std::filesystem::path& file, std::vector<ContentError>& errors) {
+  return LoadShownAs(file, file.string(), errors);
 }
 
 std::vector<SoundSynth::Description> SoundSynth::LoadFolder(const std::filesystem::path& dir, std::vector<ContentError>& errors) {
   std::vector<Description> sounds;
+  // Named for authors as the content's own files are: "content/sounds/Tap.json".
   for (const std::filesystem::path& file : ContentPaths::JsonFilesUnder(dir)) {
-    if (std::optional<Description> sound = LoadFile(file, errors)) sounds.push_back(std::move(*sound));
+    if (auto sound = LoadShownAs(file, ContentPaths::DisplayName(file, dir.parent_path()), errors)) sounds.push_back(std::move(*sound));
   }
   std::sort(sounds.begin(), sounds.end(), [](const Description& a, const Description& b) { return a.Name < b.Name; });
   return sounds;
