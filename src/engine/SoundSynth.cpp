@@ -120,8 +120,8 @@ void ReadVoice(const Json& json, SoundSynth::Voice& voice, const std::string& pa
     }
     if (!known) errors.Add(Member(path, "Wave"), fmt::format("expected \"sine\", \"square\", \"triangle\", \"saw\" or \"noise\", got {0}", Describe(*it)));
   }
-  ReadNumber(json, "Start", voice.Start, 0.0f, 600.0f, path, errors);
-  ReadNumber(json, "Length", voice.Length, 0.0f, 600.0f, path, errors);
+  ReadNumber(json, "Start", voice.Start, 0.0f, 60.0f, path, errors);
+  ReadNumber(json, "Length", voice.Length, 0.0f, 60.0f, path, errors);
   ReadNumber(json, "Frequency", voice.Frequency, 0.0f, 20000.0f, path, errors);
   ReadNumber(json, "EndFrequency", voice.EndFrequency, 0.0f, 20000.0f, path, errors);
   ReadNumber(json, "Duty", voice.Duty, 0.05f, 0.95f, path, errors);
@@ -166,7 +166,7 @@ std::optional<SoundSynth::Description> SoundSynth::Parse(const Json& json, const
   sound.Name = name;
   CheckMembers(json, {"Volume", "Loop", "Length", "Voices"}, "", errors);
   ReadNumber(json, "Volume", sound.Volume, 0.0f, 4.0f, "", errors);
-  ReadNumber(json, "Length", sound.Length, 0.0f, 600.0f, "", errors);
+  ReadNumber(json, "Length", sound.Length, 0.0f, 60.0f, "", errors);
   if (const auto it = json.find("Loop"); it != json.end()) {
     if (it->is_boolean()) {
       sound.Loop = it->get<bool>();
@@ -299,6 +299,12 @@ void RenderVoice(const SoundSynth::Voice& v, int sampleRate, bool loop, std::vec
   double held = noise.Next();
   double phase = 0.0;
   const double sweep = endFrequency > 0.0 && baseFrequency > 0.0 ? std::log(endFrequency / baseFrequency) : 0.0;
+  // The sweep and the note's pitch as running factors: no exp or pow per sample unless the
+  // pitch wobbles.
+  const double sweepStep = std::exp(sweep / (length * rate));
+  double sweepFactor = 1.0;
+  double noteFactor = 1.0;
+  long lastNote = -1;
 
   for (long i = 0; i < count; ++i) {
     long at = first + i;
@@ -319,11 +325,18 @@ void RenderVoice(const SoundSynth::Voice& v, int sampleRate, bool loop, std::vec
       noteSpan = std::min(noteLength, length - static_cast<double>(note) * noteLength);
       rest = !n.has_value();
       if (n) semitones = static_cast<double>(*n);
+      if (note != lastNote) {
+        lastNote = note;
+        noteFactor = std::pow(2.0, semitones / 12.0);
+      }
     }
+    const double sweepNow = sweepFactor;
+    sweepFactor *= sweepStep;
     double x = 0.0;
     if (!rest) {
-      if (vibratoRate > 0.0) semitones += vibratoDepth * std::sin(kTwoPi * vibratoRate * t);
-      const double frequency = baseFrequency * std::exp(sweep * t / length) * std::pow(2.0, semitones / 12.0);
+      double pitch = noteFactor;
+      if (vibratoRate > 0.0) pitch = std::pow(2.0, (semitones + vibratoDepth * std::sin(kTwoPi * vibratoRate * t)) / 12.0);
+      const double frequency = baseFrequency * sweepNow * pitch;
       phase += frequency / rate;
       if (v.Shape == SoundSynth::Wave::Noise) {
         // New values at the voice's frequency: low ones rumble, high ones hiss.
