@@ -131,13 +131,16 @@ TEST(GateSound, IsInTheWrittenSamplesAtTheMomentOfTheGate) {
   const std::vector<float>& passed = gate.Good ? good : bad;
   const std::vector<float>& other = gate.Good ? bad : good;
 
-  // Where the gate's moment lies in the file, by the game's clock.
-  const long moment = static_cast<long>(start + static_cast<int64_t>(static_cast<double>(gate.Frame) * (1.0 / 60.0) * rate));
+  // Where the gate's moment lies in the file: the samples written by the time the rider
+  // passed it (the device's clock), and, as a check of the pacing, the game's clock.
+  const auto moment = static_cast<long>(gate.DeviceClock);
+  const auto byGameClock = static_cast<long>(start + static_cast<int64_t>(static_cast<double>(gate.Frame) * (1.0 / 60.0) * rate));
   const long window = rate / 4;
   const Best found = BestMatch(recording, passed, moment - window, moment + window);
-  std::printf("gate (%s) at frame %ld: expected at sample %ld (device clock %lld), found at %ld (%+.1f ms), match %.3f\n",
-              gate.Good ? "good" : "bad", gate.Frame, moment, static_cast<long long>(gate.DeviceClock), found.At,
+  std::printf("gate (%s) at frame %ld: at sample %ld (game clock: %ld), found at %ld (%+.1f ms), match %.3f\n",
+              gate.Good ? "good" : "bad", gate.Frame, moment, byGameClock, found.At,
               1000.0 * static_cast<double>(found.At - moment) / rate, found.Score);
+  EXPECT_LT(std::abs(moment - byGameClock), window) << "the frames fell out of step with the device";
   EXPECT_GT(found.Score, 0.8) << "the gate's sound is not in the samples around its moment";
   EXPECT_LT(std::abs(found.At - moment), rate * 6 / 100) << "heard more than 60 ms away from the gate";
   // The right gate's sound, not just any: the other kind matches the same place poorly.
