@@ -40,9 +40,11 @@ void SoundCues::OnCreate() {
 }
 
 void SoundCues::OnFirstFrame() {
-  // Every button of the scene, the hidden screens' ones too, taps when clicked.
+  // Every button of the scene, the hidden screens' ones too, taps when clicked. Objects kept
+  // across loads are left alone: they would gain one more tap with every reload.
   const std::string tap = TapSound;
   for (Transform* root : GetWorld().LoadedRoots()) {
+    if (root->GetGameObject().Scene() != GetGameObject().Scene()) continue;
     for (Button* button : root->GetGameObject().GetComponentsInChildren<Button>(true)) {
       button->AddListener([tap] { Sound::Play(tap); });
     }
