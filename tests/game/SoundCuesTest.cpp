@@ -6,12 +6,17 @@
 #include "engine/ContentPaths.h"
 #include "engine/Sound.h"
 #include "engine/SoundSynth.h"
+#include "game/core/GameManager.h"
 #include "game/core/MessageBusStatic.h"
 #include "game/core/SoundButton.h"
 #include "game/core/SoundCues.h"
 #include "game/core/SoundSettings.h"
 #include "render/ui/Button.h"
 #include "render/ui/UIText.h"
+
+#include <nlohmann/json.hpp>
+
+#include <fstream>
 
 namespace tb {
 namespace {
@@ -140,6 +145,56 @@ TEST_F(SoundCuesTest, ADamagedSwitchIsReportedAndLeavesTheSoundOn) {
   Prefs::Current().SetString("SoundSettings", R"({"SoundOn":"loud"})");
   EXPECT_TRUE(SaveData::SoundSettings::Load().SoundOn);
   EXPECT_TRUE(log.ContainsFragment("Saved SoundSettings is damaged: SoundOn is \"loud\", not true or false"));
+}
+
+// The shipped game scene, its start screen left waiting for the player.
+struct ShippedSoundSwitchTest : test::GameContentTest {
+  ShippedSoundSwitchTest() {
+    Sound::SetDevice(&sound);
+    const std::filesystem::path file = content.Path() / "scenes" / "game.json";
+    std::ifstream in(file);
+    nlohmann::ordered_json scene = nlohmann::ordered_json::parse(in, nullptr, true, true);
+    in.close();
+    std::function<void(nlohmann::ordered_json&)> walk = [&](nlohmann::ordered_json& object) {
+      for (auto& c : object["components"]) {
+        if (c["type"] == "UIHandler") c["AutoStartGame"] = false;
+      }
+      for (auto& child : object["children"]) walk(child);
+    };
+    for (auto& object : scene["objects"]) walk(object);
+    std::ofstream(file) << scene.dump(2);
+  }
+  ~ShippedSoundSwitchTest() override { Sound::SetDevice(nullptr); }
+  std::string Label() {
+    GameObject* label = At("SoundUI/SafeArea/SoundButton/Label");
+    return label && label->GetComponent<UIText>() ? label->GetComponent<UIText>()->GetText() : "(no label)";
+  }
+  RecordingSound sound;
+};
+
+TEST_F(ShippedSoundSwitchTest, ATapOnTheStartScreensSwitchSavesItAndTheNextSceneStartsWithIt) {
+  ASSERT_TRUE(world->LoadSceneNow("boot"));
+  ASSERT_TRUE(RunUntil([&] { return world->IsSceneLoaded("game"); }, 2.0f));
+  RunUntil([] { return false; }, 2 * frameTime);
+  EXPECT_EQ(Label(), "SOUND ON");
+  EXPECT_FALSE(sound.Muted());
+  EXPECT_NE(std::find(sound.Calls.begin(), sound.Calls.end(), "music Music"), sound.Calls.end());
+
+  Tap("SoundUI/SafeArea/SoundButton");
+  EXPECT_EQ(Label(), "SOUND OFF");
+  EXPECT_TRUE(sound.Muted());
+  EXPECT_EQ(Prefs::Current().GetString("SoundSettings"), R"({"SoundOn":false})");
+  EXPECT_EQ(GameManager::Instance()->GetState(), GameStateEnum::Menu) << "the switch does not start play";
+
+  // Saved: a new run of the scene starts muted, with the switch showing it.
+  sound.SetMuted(false);
+  world->LoadScene("game");
+  RunUntil([] { return false; }, 2 * frameTime);
+  EXPECT_TRUE(sound.Muted());
+  EXPECT_EQ(Label(), "SOUND OFF");
+
+  MessageBusStatic::Bus().Send(GameEvents::Start{0});
+  EXPECT_FALSE(At("SoundUI/SafeArea/SoundButton")->ActiveSelf()) << "it leaves with the start screen";
 }
 
 TEST(SoundCuesContent, EverySoundTheListenerNamesShips) {
