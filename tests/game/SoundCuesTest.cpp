@@ -66,12 +66,13 @@ TEST_F(SoundCuesTest, EachMomentPlaysItsSound) {
   Send(GameEvents::GatePassed{true});
   Send(GameEvents::GatePassed{false});
   Send(GameEvents::Absorbed{});
+  Send(GameEvents::ObstacleHit{});
   Send(GameEvents::Impact{});
   Send(GameEvents::HealthChanged{100, 100, 100});  // the creature woken, nothing broken yet
   Send(GameEvents::HealthChanged{100, 100, 93});
   Send(GameEvents::Completed{0});
   Send(GameEvents::Completed{0});  // the launcher's Completed after the creature's
-  EXPECT_EQ(sound.Calls, (Calls{"play GateGood", "play GateBad", "play Absorb", "play Impact", "play Break", "play Finish"}));
+  EXPECT_EQ(sound.Calls, (Calls{"play GateGood", "play GateBad", "play Absorb", "play Smash", "play Impact", "play Break", "play Finish"}));
 }
 
 TEST_F(SoundCuesTest, TheGrindLoopsWhileGrindingAndEndsWithTheRunOrTheScene) {
@@ -207,7 +208,7 @@ TEST(SoundCuesContent, EverySoundTheListenerNamesShips) {
     }
   }
   const SoundCues cues;
-  for (const std::string& name : {cues.GoodGateSound, cues.BadGateSound, cues.AbsorbSound, cues.CrashSound, cues.GrindSound,
+  for (const std::string& name : {cues.GoodGateSound, cues.BadGateSound, cues.AbsorbSound, cues.CrashSound, cues.GrindSound, cues.ObstacleSound,
                                   cues.FinishSound, cues.ImpactSound, cues.BreakSound, cues.TapSound, cues.Music}) {
     EXPECT_NE(std::find(shipped.begin(), shipped.end(), name), shipped.end()) << name;
   }

@@ -4,6 +4,8 @@
 
 #include "engine/ContentPaths.h"
 #include "engine/Log.h"
+#include "engine/World.h"
+#include "platform/AppRunner.h"
 #include "platform/MixerSound.h"
 
 #include <gtest/gtest.h>
@@ -92,6 +94,20 @@ TEST_F(MixerSoundTest, ASoundThatDoesNotExistIsReportedOnceAndPlaysNothing) {
   device.Play("Trumpet");
   device.StartLoop("Trumpet");
   EXPECT_EQ(log.Count("Sound: no sound named Trumpet in content/sounds"), 1);
+}
+
+TEST(SoundOfRuns, AHeadlessRunMakesNoSound) {
+  World world;
+  RunConfig config;
+  config.Mode = RunMode::Headless;
+  config.Seconds = 0.1;
+  bool silent = false;
+  EXPECT_EQ(AppRunner::Run(world, config, [&](World&) {
+              silent = dynamic_cast<NullSoundDevice*>(&Sound::Device()) != nullptr;
+              return true;
+            }),
+            0);
+  EXPECT_TRUE(silent) << "the null device takes the game's sounds";
 }
 
 }  // namespace

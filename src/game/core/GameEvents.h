@@ -65,6 +65,8 @@ struct Grinding {
 struct Crashed {};
 /// A launched body or a cannon ball hit the creature.
 struct Impact {};
+/// The player's rider smashed into an obstacle.
+struct ObstacleHit {};
 
 }  // namespace GameEvents
 }  // namespace tb

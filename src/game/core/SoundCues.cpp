@@ -17,6 +17,7 @@ void SoundCues::VisitFields(FieldVisitor& v) {
   v.Field("CrashSound", CrashSound);
   v.Field("GrindSound", GrindSound);
   v.Field("FinishSound", FinishSound);
+  v.Field("ObstacleSound", ObstacleSound);
   v.Field("ImpactSound", ImpactSound);
   v.Field("BreakSound", BreakSound);
   v.Field("TapSound", TapSound);
@@ -32,6 +33,7 @@ void SoundCues::OnCreate() {
   bus.Bind<GameEvents::Crashed>(this, &SoundCues::OnCrashed);
   bus.Bind<GameEvents::Failed>(this, &SoundCues::OnFailure);
   bus.Bind<GameEvents::Completed>(this, &SoundCues::OnComplete);
+  bus.Bind<GameEvents::ObstacleHit>(this, &SoundCues::OnObstacleHit);
   bus.Bind<GameEvents::Impact>(this, &SoundCues::OnImpact);
   bus.Bind<GameEvents::HealthChanged>(this, &SoundCues::OnHealthChanged);
   Sound::SetMuted(!SaveData::SoundSettings::Load().SoundOn);
@@ -59,6 +61,7 @@ void SoundCues::OnDestroyed() {
   bus.UnBind<GameEvents::Crashed>(this, &SoundCues::OnCrashed);
   bus.UnBind<GameEvents::Failed>(this, &SoundCues::OnFailure);
   bus.UnBind<GameEvents::Completed>(this, &SoundCues::OnComplete);
+  bus.UnBind<GameEvents::ObstacleHit>(this, &SoundCues::OnObstacleHit);
   bus.UnBind<GameEvents::Impact>(this, &SoundCues::OnImpact);
   bus.UnBind<GameEvents::HealthChanged>(this, &SoundCues::OnHealthChanged);
   StopGrind();
@@ -104,6 +107,8 @@ void SoundCues::OnComplete(GameEvents::Completed) {
   _finished = true;
   Sound::Play(FinishSound);
 }
+
+void SoundCues::OnObstacleHit(GameEvents::ObstacleHit) { Sound::Play(ObstacleSound); }
 
 void SoundCues::OnImpact(GameEvents::Impact) { Sound::Play(ImpactSound); }
 

@@ -21,6 +21,7 @@ class SoundCues : public Component {
   std::string CrashSound = "Crash";
   std::string GrindSound = "Grind";   ///< a loop, for as long as the rider grinds
   std::string FinishSound = "Finish";
+  std::string ObstacleSound = "Smash";
   std::string ImpactSound = "Impact";
   std::string BreakSound = "Break";   ///< voxels knocked off the creature
   std::string TapSound = "Tap";       ///< every button click
@@ -38,6 +39,7 @@ class SoundCues : public Component {
   void OnCrashed(GameEvents::Crashed e);
   void OnFailure(GameEvents::Failed e);
   void OnComplete(GameEvents::Completed e);
+  void OnObstacleHit(GameEvents::ObstacleHit e);
   void OnImpact(GameEvents::Impact e);
   void OnHealthChanged(GameEvents::HealthChanged e);
 
