@@ -2,10 +2,13 @@
 
 #include "engine/Log.h"
 #include "engine/World.h"
+#include "engine/ContentPaths.h"
 #include "engine/Haptics.h"
+#include "engine/Sound.h"
 #include "render/DriverLeakGuard.h"
 #include "render/Font.h"
 #include "platform/Letterbox.h"
+#include "platform/MixerSound.h"
 #include "platform/SdlHaptics.h"
 #include "platform/SdlInput.h"
 #include "platform/Window.h"
@@ -111,8 +114,14 @@ int AppRunner::RunWindow(World& world, const RunConfig& config, const StartFn& s
   // The device lives as long as the run; the game plays presets through the engine's Haptics.
   SdlHaptics haptics;
   Haptics::SetDevice(&haptics);
+  // Only a window run is heard: headless runs and pictures keep the null sound device.
+  MixerSound sound(ContentPaths::Dir() / "sounds");
+  Sound::SetDevice(&sound);
   struct Uninstall {
-    ~Uninstall() { Haptics::SetDevice(nullptr); }
+    ~Uninstall() {
+      Haptics::SetDevice(nullptr);
+      Sound::SetDevice(nullptr);
+    }
   } uninstall;
 
   Letterbox box(config.Width, config.Height);

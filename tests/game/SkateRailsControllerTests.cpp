@@ -10,6 +10,7 @@
 #include "engine/SplineComponent.h"
 #include "engine/World.h"
 #include "game/core/GameManager.h"
+#include "game/core/MessageBusStatic.h"
 #include "game/core/Tag.h"
 #include "game/core/GateComponent.h"
 #include "game/core/LimitsTriggerComponent.h"
@@ -258,6 +259,34 @@ TEST_F(SkateRailsTest, AnExitHandsTheRiderBackToTheTube) {
   runner.Seconds(1.0f);
   EXPECT_NEAR(BoardYaw(), 0.0f, 0.5f);
   EXPECT_EQ(log.Count("Not touching left rail"), 0) << "off the rails nothing is checked";
+}
+
+// What the sound hears: the grind from the rails' first frame to the frame they let go, and
+// the crash as the rider falls off (his Failed comes 2.5 s later).
+struct GrindJournal {
+  std::vector<std::string> Heard;
+  void OnGrinding(GameEvents::Grinding e) { Heard.push_back(e.On ? "grind" : "grind off"); }
+  void OnCrashed(GameEvents::Crashed) { Heard.push_back("crash"); }
+  void OnFailed(GameEvents::Failed) { Heard.push_back("failed"); }
+};
+
+TEST_F(SkateRailsTest, TheGrindIsAnnouncedWhileItLastsAndTheFallAsACrash) {
+  GrindJournal journal;
+  MessageBus& bus = MessageBusStatic::Bus();
+  bus.Bind<GameEvents::Grinding>(&journal, &GrindJournal::OnGrinding);
+  bus.Bind<GameEvents::Crashed>(&journal, &GrindJournal::OnCrashed);
+  bus.Bind<GameEvents::Failed>(&journal, &GrindJournal::OnFailed);
+  EnterRails();
+  runner.Frames(1);
+  EXPECT_EQ(journal.Heard, (std::vector<std::string>{"grind"}));
+  RunUntilOffTheRails(1.0f);  // no rails under him: he falls after the grace
+  runner.Frames(1);
+  EXPECT_EQ(journal.Heard, (std::vector<std::string>{"grind", "crash", "grind off"}));
+  runner.Seconds(3.0f);
+  EXPECT_EQ(journal.Heard, (std::vector<std::string>{"grind", "crash", "grind off", "failed"}));
+  bus.UnBind<GameEvents::Grinding>(&journal, &GrindJournal::OnGrinding);
+  bus.UnBind<GameEvents::Crashed>(&journal, &GrindJournal::OnCrashed);
+  bus.UnBind<GameEvents::Failed>(&journal, &GrindJournal::OnFailed);
 }
 
 TEST_F(SkateRailsTest, WithJumpOnRailALostRailLeavesTheRiderStandingStill) {

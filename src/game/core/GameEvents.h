@@ -51,5 +51,22 @@ struct HealthChanged {
   int32_t Health = 0;
 };
 
+/// The player passed a gate: Good when it gave him something.
+struct GatePassed {
+  bool Good = true;
+};
+/// The player took something in: a rival rider or cube absorbed, equal numbers or marbles merged.
+struct Absorbed {};
+/// The player's rider began (On) or ended grinding a pair of rails.
+struct Grinding {
+  bool On = false;
+};
+/// The player's rider crashed into his ragdoll; Failed follows when the run is lost.
+struct Crashed {};
+/// A launched body or a cannon ball hit the creature.
+struct Impact {};
+/// The player's rider smashed into an obstacle.
+struct ObstacleHit {};
+
 }  // namespace GameEvents
 }  // namespace tb

@@ -141,6 +141,7 @@ void CubeController::OnLateUpdate() {
 // === Number and size =========================================================================
 
 void CubeController::Grow(int amount) {
+  if (amount > 0) MessageBusStatic::Bus().Send(GameEvents::Absorbed{});
   const float size = CalculateSizeFromNumber(_number + amount);
   if (PlayerModel) TweenScale(*PlayerModel, Vec3(size), 0.2f);
   SetNumber(_number, _number + amount, true);

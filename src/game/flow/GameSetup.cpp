@@ -6,6 +6,7 @@
 #include "engine/Tags.h"
 #include "game/core/GameManager.h"
 #include "game/core/HapticsPlayer.h"
+#include "game/core/SoundSetup.h"
 #include "game/core/Progression.h"
 #include "game/core/Tag.h"
 #include "game/core/VoxelEnemyData.h"
@@ -115,6 +116,7 @@ void RegisterGameComponents() {
   RegisterVoxelComponents();
   RegisterSplineSkaterComponents();
   RegisterMarbleComponents();
+  RegisterSoundComponents();
 }
 
 void RegisterGameAssets() { RegisterGameUiArt(); }

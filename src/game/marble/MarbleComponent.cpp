@@ -177,6 +177,7 @@ void MarbleComponent::TryMerge(GameObject& other) {
   // find the pair taken, so that exactly one merged marble is made.
   b->_merged = true;
   _merged = true;
+  MessageBusStatic::Bus().Send(GameEvents::Absorbed{});
   GetGameObject().SetActive(false);
   b->GetGameObject().SetActive(false);
 

@@ -140,6 +140,7 @@ void MarbleController::OnTriggerEnter(Collider& other) {
   Log::Info("Player trigger enter: {0}", o.Name());
   if (o.CompareTag(R::Tag::Gate)) {
     const GateComponent* gate = o.GetComponent<GateComponent>();
+    if (gate && gate->MarbleGate) MessageBusStatic::Bus().Send(GameEvents::GatePassed{gate->Addition > 0});
     if (!gate || gate->Addition < 1 || !gate->MarbleGate) return;
     const Transform* parent = o.GetTransform().Parent();
     Handle<GameObject> piece(parent ? &const_cast<Transform*>(parent)->GetGameObject() : nullptr);

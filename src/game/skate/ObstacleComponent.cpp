@@ -3,6 +3,8 @@
 #include "engine/ComponentIndex.h"
 #include "engine/Random.h"
 #include "engine/World.h"
+#include "game/core/GameEvents.h"
+#include "game/core/MessageBusStatic.h"
 #include "game/core/Tag.h"
 #include "game/skate/SkateTubeController.h"
 #include "physics/Collision.h"
@@ -37,6 +39,7 @@ void ObstacleComponent::OnContactEnter(const Collision& collision) {
   SkateTubeController* player = body->GetGameObject().GetComponent<SkateTubeController>();
   if (!player) return;
   _triggered = true;
+  MessageBusStatic::Bus().Send(GameEvents::ObstacleHit{});
 
   if (GameObject* pieces = FractureObject.Get()) {
     const Vec3 centre = collision.Contacts.empty() ? GetTransform().Position() : collision.Contacts.front().Point;

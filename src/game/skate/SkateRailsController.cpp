@@ -95,6 +95,11 @@ bool SkateRailsController::IsLeftRail(std::string_view name) {
 // --- Frame update: the drag and the rail check ---------------------------------------------
 
 void SkateRailsController::OnUpdate() {
+  // The grind is heard from the moment the rails take the rider until they let him go.
+  if (_enabled != _grindHeard) {
+    _grindHeard = _enabled;
+    MessageBusStatic::Bus().Send(GameEvents::Grinding{_enabled});
+  }
   if (!_enabled || !GameUtils::IsPlaying(_gm)) return;
 
   // The drag shifts the rider sideways, with no limits on rails.

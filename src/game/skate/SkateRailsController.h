@@ -78,6 +78,7 @@ class SkateRailsController : public Component {
   float _railLeftTouch = 0.0f, _railRightTouch = 0.0f;
   Handle<GameManager> _gm;
   bool _enabled = false;
+  bool _grindHeard = false;  // what the last Grinding event said
 };
 
 }  // namespace tb

@@ -416,6 +416,7 @@ void SkateTubeController::HandleLimitTrigger(Collider& other) {
 }
 
 void SkateTubeController::HandleGate(Collider& other, GateComponent& comp) {
+  MessageBusStatic::Bus().Send(GameEvents::GatePassed{comp.Addition > 0});
   if (Use2048) {
     Handle2048(comp.Addition, false);
   } else {
@@ -448,10 +449,12 @@ void SkateTubeController::OnContactEnter(const Collision& collision) {
   d.y = 0.0f;
 
   if (UseSkaterSize) {
+    MessageBusStatic::Bus().Send(GameEvents::Absorbed{});
     GrowPlayer(ai->GetNumber(), true);
     ai->Fail(d);
   } else if (Use2048) {
     if (ai->GetNumber() == _number) {
+      MessageBusStatic::Bus().Send(GameEvents::Absorbed{});
       Handle2048(1, false);
       ai->DestroyAI();
     } else {
@@ -465,6 +468,7 @@ void SkateTubeController::OnContactEnter(const Collision& collision) {
 void SkateTubeController::Fail(bool fall, bool completed) {
   if (_failed) return;
   _failed = true;
+  if (!completed) MessageBusStatic::Bus().Send(GameEvents::Crashed{});
 
   SplineSample s;
   const Vec3 forward = ProjectFollower(s) ? s.Forward : GetTransform().Forward();

@@ -159,6 +159,11 @@ void PlayerController2::SendEnd(bool completed) {
 // === Frame update ============================================================================
 
 void PlayerController2::OnUpdate() {
+  // The grind is heard from the moment the rails take the skater until they let him go.
+  if (_rails != _grindHeard) {
+    _grindHeard = _rails;
+    MessageBusStatic::Bus().Send(GameEvents::Grinding{_rails});
+  }
   if (!GameUtils::IsPlaying(_gm)) return;
   if (_rails) {
     RailsMovement();
@@ -452,6 +457,7 @@ void PlayerController2::HandleGate(Collider& other) {
   // The piece's other gate, touched in the same step, goes with the piece.
   if (piece && piece->GetGameObject().IsDestroying()) return;
   Log::Info("Gate enter");
+  MessageBusStatic::Bus().Send(GameEvents::GatePassed{gate->Addition > 0});
   if (SkateBoard) {
     const float z = SkateBoard->LocalScale().z + static_cast<float>(gate->Addition) * kGateLengthPerPoint;
     TweenScaleAxis(*SkateBoard, 2, z, kGateGrowTime);

@@ -126,6 +126,7 @@ class PlayerController2 : public Component {
   bool _jump = false;
   bool _airControlEnabled = false;
   bool _rails = false;
+  bool _grindHeard = false;  // what the last Grinding event said
   float _railsSideOffset = 0.0f;
   float _railLeftTouch = 0.0f, _railRightTouch = 0.0f;
   float _fallTime = 0.0f;

@@ -4,6 +4,8 @@
 #include "engine/Random.h"
 #include "engine/RoutineRunner.h"
 #include "engine/World.h"
+#include "game/core/GameEvents.h"
+#include "game/core/MessageBusStatic.h"
 #include "game/core/Tag.h"
 #include "game/skate/SkateTubeController.h"
 #include "game/voxel/SkateLauncher.h"
@@ -85,6 +87,7 @@ void CannonProjectileComponent::OnContactEnter(const Collision& collision) {
   }
 
   _collided = true;
+  MessageBusStatic::Bus().Send(GameEvents::Impact{});
   ActivateVoxels(GetVoxelsInRadius(GetTransform().Position(), DestroyRadius, DestroyRadius * InstantDestroyRadiusPercent));
 }
 
