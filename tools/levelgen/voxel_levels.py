@@ -16,6 +16,9 @@ import re
 import sys
 from pathlib import Path
 
+sys.path.insert(0, str(Path(__file__).resolve().parent))
+from themes import set_theme  # noqa: E402  (the looks of every level live in themes.py)
+
 CONTENT = Path(sys.argv[1]) if len(sys.argv) > 1 else Path(__file__).resolve().parents[2] / "content"
 
 # The creatures, in fighting order, are the ending's own (templates/voxel_ending/VoxelEnding.json):
@@ -142,6 +145,7 @@ def build(name, base_name, seed, comment):
         }}},
     })
     root["children"] = [track, tube] + placed
+    set_theme(root, name)
     out = {"template": name, "root": root}
     header = f"// {name}: {comment}\n// Written by tools/levelgen/voxel_levels.py from the run of {base_name}.\n"
     (CONTENT / "levels" / f"{name}.json").write_text(header + json.dumps(out, indent=1) + "\n")
