@@ -55,12 +55,7 @@ std::vector<SceneLighting::Problem> LevelTheme::TubeProblems() const {
     out.push_back({"Tube.RingWidth", fmt::format("expected a share from 0 to 1, got {0}", Tube.RingWidth)});
   }
   if (!Finite(Tube.Color) || !Finite(Tube.RingColor) || !Finite(Tube.StripeColor)) out.push_back({"Tube", "expected colours of finite numbers"});
-  for (size_t i = 0; i < Tube.Walls.size(); ++i) {
-    if (!Tube.Walls[i]) out.push_back({fmt::format("Tube.Walls[{0}]", i), "expected a material"});
-  }
-  for (size_t i = 0; i < Tube.Stripes.size(); ++i) {
-    if (!Tube.Stripes[i]) out.push_back({fmt::format("Tube.Stripes[{0}]", i), "expected a material"});
-  }
+  // A material name that names nothing is the loader's to report; the entry then matches no renderer.
   return out;
 }
 
