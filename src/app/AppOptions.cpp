@@ -1,9 +1,11 @@
 #include "app/AppOptions.h"
 
 #include "game/flow/GameSetup.h"
+#include "render/QualitySettings.h"
 
 #include <fmt/format.h>
 
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <functional>
@@ -48,6 +50,32 @@ std::string ParseSeed(const std::string& text, uint32_t& out) {
   return "";
 }
 
+// Only the levels the renderer has: "0 (Low) or 1 (High)".
+std::string ParseQuality(const std::string& text, int& out) {
+  std::string levels;
+  const int count = QualitySettings::LevelCount();
+  for (int i = 0; i < count; ++i) {
+    levels += fmt::format("{0}{1} ({2})", i == 0 ? "" : i + 1 == count ? " or " : ", ", i, QualitySettings::Levels()[static_cast<size_t>(i)].Name);
+  }
+  int v = 0;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
+  if (text.empty() || ec != std::errc() || end != text.data() + text.size() || v < 0 || v >= count) {
+    return fmt::format("must be a quality level: {0}", levels);
+  }
+  out = v;
+  return "";
+}
+
+// The picture is always written as a PNG; another ending would make a file that lies.
+std::string ParsePngName(const std::string& text, std::string& out) {
+  if (text.empty()) return "needs a file name";
+  std::string ending = text.size() >= 4 ? text.substr(text.size() - 4) : text;
+  for (char& c : ending) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  if (ending != ".png" || text.size() == 4 || text.back() == '/') return "must be a file name ending in .png (the picture is written as a PNG)";
+  out = text;
+  return "";
+}
+
 // "W x H" as "540x1170".
 std::string ParseSize(const std::string& text, int& w, int& h) {
   const size_t x = text.find('x');
@@ -79,13 +107,13 @@ std::string ParseRect(const std::string& text, Rect& r) {
 const std::vector<Flag>& Flags() {
   static const std::vector<Flag> flags = {
       {"--help", nullptr, "show this help and exit", [](AppOptions& o, const std::string&) { o.Help = true; return std::string(); }},
-      {"--headless", nullptr, "run without a window or GPU (nothing is drawn)",
+      {"--headless", nullptr, "run without a window or GPU, nothing drawn (without --bot, --no-input or --seconds it runs until stopped)",
        [](AppOptions& o, const std::string&) { o.Headless = true; return std::string(); }},
-      {"--screenshot", "FILE.png", "draw off screen and write the picture to FILE.png, then exit",
-       [](AppOptions& o, const std::string& v) { o.Screenshot = v; return v.empty() ? std::string("needs a file name") : std::string(); }},
-      {"--at", "SECONDS", "take the --screenshot after SECONDS of play (default 1)",
+      {"--screenshot", "FILE.png", "draw off screen (no display needed) and write the picture to FILE.png, then exit",
+       [](AppOptions& o, const std::string& v) { return ParsePngName(v, o.Screenshot); }},
+      {"--at", "SECONDS", "take the --screenshot after SECONDS of game time from the start (default 1)",
        [](AppOptions& o, const std::string& v) { double s = 0; auto e = ParseNumber(v, s, 0.0, 3600.0); if (e.empty()) o.At = s; return e; }},
-      {"--scene", "NAME", "start with the scene NAME (for example demo)",
+      {"--scene", "NAME", "start in content/scenes/NAME.json instead of the boot scene (for example demo)",
        [](AppOptions& o, const std::string& v) { o.Scene = v; return v.empty() ? std::string("needs a scene name") : std::string(); }},
       {"--seconds", "SECONDS", "stop after SECONDS of game time (headless: as fast as the machine allows)",
        [](AppOptions& o, const std::string& v) { std::string e; o.Seconds = ParseSecondsValue(v, e).value_or(0.0); return e; }},
@@ -93,23 +121,23 @@ const std::vector<Flag>& Flags() {
        [](AppOptions& o, const std::string& v) { return ParseSize(v, o.Width, o.Height); }},
       {"--safe-area", "X,Y,W,H", "the screen's safe area in pixels from the bottom-left corner",
        [](AppOptions& o, const std::string& v) { Rect r; auto e = ParseRect(v, r); if (e.empty()) o.SafeArea = r; return e; }},
-      {"--quality", "N", "graphics quality level (0 is the lowest)",
-       [](AppOptions& o, const std::string& v) { int q = 0; auto e = ParseInt(v, q, 0, 16); if (e.empty()) o.Quality = q; return e; }},
-      {"--level", "N", "start at saved level N (0 is the first level)",
+      {"--quality", "N", "graphics quality for this run, over the saved one (not saved): 0 (no shadows, lower resolution) or 1 (shadows, full)",
+       [](AppOptions& o, const std::string& v) { int q = 0; auto e = ParseQuality(v, q); if (e.empty()) o.Quality = q; return e; }},
+      {"--level", "N", "play from level N (0 is the first); it becomes the saved level",
        [](AppOptions& o, const std::string& v) { std::string e; o.Level = ParseLevelValue(v, e); return e; }},
-      {"--data-dir", "DIR", "keep saves, settings and reports in DIR (default $XDG_DATA_HOME/tubular)",
+      {"--data-dir", "DIR", "keep saves, settings and reports in DIR (default $XDG_DATA_HOME/tubular, or ~/.local/share/tubular)",
        [](AppOptions& o, const std::string& v) { o.DataDir = v; return v.empty() ? std::string("needs a folder") : std::string(); }},
       {"--reset-progress", nullptr, "forget the saved level and creature damage before playing",
        [](AppOptions& o, const std::string&) { o.ResetProgress = true; return std::string(); }},
       {"--list-levels", nullptr, "print the level templates in playing order (index, name, mode) and exit",
        [](AppOptions& o, const std::string&) { o.ListLevels = true; return std::string(); }},
-      {"--bot", nullptr, "the autopilot plays (with --headless: one level to its end, then a summary line)",
+      {"--bot", nullptr, "the autopilot plays (in a window level after level; with --headless one level to its end, then a summary line)",
        [](AppOptions& o, const std::string&) { o.Bot = true; return std::string(); }},
       {"--no-input", nullptr, "with --headless: play one level to its end without touching the screen",
        [](AppOptions& o, const std::string&) { o.NoInput = true; return std::string(); }},
       {"--timeout", "SECONDS", "a headless level run ends as a time-out after SECONDS of game time (default 300)",
        [](AppOptions& o, const std::string& v) { double t = 0; auto e = ParseNumber(v, t, 1.0, 86400.0); if (e.empty()) o.Timeout = t; return e; }},
-      {"--seed", "N", "seed of the game's random numbers in a headless level run (default 1)",
+      {"--seed", "N", "seed of the random numbers: rivals' lanes and sizes, colours, flying pieces, effects (default 1; a seed replays its run)",
        [](AppOptions& o, const std::string& v) { uint32_t n = 0; auto e = ParseSeed(v, n); if (e.empty()) o.Seed = n; return e; }},
   };
   return flags;
@@ -166,8 +194,6 @@ AppOptionsResult ParseAppOptions(const std::vector<std::string>& args) {
     result.Error = "--no-input needs --headless (in a window the finger is yours)";
   } else if (o.Timeout && !o.LevelRun()) {
     result.Error = "--timeout needs --headless with --bot or --no-input";
-  } else if (o.Seed && !o.LevelRun()) {
-    result.Error = "--seed needs --headless with --bot or --no-input";
   } else if (o.LevelRun() && (!o.Scene.empty() || o.ListLevels)) {
     result.Error = "a headless level run plays the game's own scenes: leave out --scene and --list-levels";
   }

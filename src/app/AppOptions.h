@@ -22,7 +22,7 @@ struct AppOptions {
   int Width = 540;                   ///< screen (window) size in pixels
   int Height = 1170;
   std::optional<Rect> SafeArea;
-  std::optional<int> Quality;
+  std::optional<int> Quality;        ///< graphics quality for this run, over the saved level
   std::optional<int> Level;          ///< play from this saved level (0 is the first)
   std::string DataDir;               ///< where saves live; empty: the default folder
   bool ResetProgress = false;        ///< forget progress and creature damage first
@@ -30,7 +30,7 @@ struct AppOptions {
   bool Bot = false;                  ///< the autopilot drives the finger
   bool NoInput = false;              ///< headless play with no finger at all
   std::optional<double> Timeout;     ///< a headless level run that lasts this long ends as a time-out
-  std::optional<uint32_t> Seed;      ///< the game's random numbers in a headless level run
+  std::optional<uint32_t> Seed;      ///< seed of the game's random numbers (default kDefaultSeed)
 
   static constexpr double kDefaultTimeout = 300.0;  ///< five simulated minutes
   static constexpr uint32_t kDefaultSeed = 1;

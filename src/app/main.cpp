@@ -8,6 +8,7 @@
 #include "engine/ContentPaths.h"
 #include "engine/DataDir.h"
 #include "engine/PrefsStore.h"
+#include "engine/Random.h"
 #include "engine/SceneFile.h"
 #include "engine/World.h"
 #include "game/flow/GameSetup.h"
@@ -16,6 +17,8 @@
 #include "platform/AppRunner.h"
 #include "platform/Window.h"
 #include "render/Font.h"
+#include "render/ParticleSystem.h"
+#include "render/QualitySettings.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -43,6 +46,20 @@ int main(int argc, char** argv) {
     std::fputs(AppOptionsHelp(program).c_str(), stdout);
     return 0;
   }
+
+  // A window where no display answers would run unseen until killed.
+  const bool window = options.Screenshot.empty() && !options.Headless && !options.ListLevels;
+  if (window && !Window::HasDisplay()) {
+    std::fputs("no display: use --headless or --screenshot\n", stderr);
+    return kBadFlagsExitCode;
+  }
+
+  // The run's own choices, before anything is made: the quality it draws at and what its
+  // random numbers decide (the game's own, and the effects', which keep a sequence apart).
+  if (options.Quality) QualitySettings::SetRunLevel(*options.Quality);
+  const uint32_t seed = options.Seed.value_or(AppOptions::kDefaultSeed);
+  Random::SetSeed(seed);
+  ParticleSystem::SetSeedBase(seed);
 
   // A picture taken off screen: the driver and the font load meanwhile.
   if (!options.Screenshot.empty()) {
@@ -90,7 +107,7 @@ int main(int argc, char** argv) {
       run.Bot = options.Bot;
       run.Timeout = options.Timeout.value_or(AppOptions::kDefaultTimeout);
       if (options.Seconds > 0.0) run.Timeout = std::min(run.Timeout, options.Seconds);
-      run.Seed = options.Seed.value_or(AppOptions::kDefaultSeed);
+      run.Seed = seed;
       run.Width = options.Width;
       run.Height = options.Height;
       run.SafeArea = options.SafeArea;

@@ -37,7 +37,7 @@ Renderer& MakeRenderer(World& world) {
 }
 
 void ApplyQuality(const RunConfig& config) {
-  if (config.QualityLevel) QualitySettings::SetQualityLevel(*config.QualityLevel);
+  if (config.QualityLevel) QualitySettings::SetRunLevel(*config.QualityLevel);
 }
 }  // namespace
 

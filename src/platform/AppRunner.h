@@ -27,7 +27,7 @@ struct RunConfig {
   std::string ScreenshotFile;
   double ScreenshotAt = 1.0;       ///< seconds of game time before the picture is taken
   float FixedFrameTime = 1.0f / 60.0f;  ///< frame time of headless and screenshot runs
-  std::optional<int> QualityLevel;      ///< overrides the level the game would choose at start
+  std::optional<int> QualityLevel;      ///< the quality level of the whole run, over the saved one
 };
 
 class AppRunner {

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <future>
 #include <string>
+#include <string_view>
 #include <system_error>
 
 namespace tb {
@@ -72,6 +73,16 @@ void EnsureRuntimeDir() {
     made.Path = pattern;
     setenv("XDG_RUNTIME_DIR", pattern.c_str(), 1);
   }
+}
+
+bool Window::HasDisplay() {
+  if (const char* asked = std::getenv("SDL_VIDEODRIVER"); asked && *asked) return true;
+  EnsureRuntimeDir();
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
+  const char* driver = SDL_GetCurrentVideoDriver();
+  const bool shown = driver && std::string_view(driver) != "offscreen" && std::string_view(driver) != "dummy";
+  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  return shown;
 }
 
 std::unique_ptr<Window> Window::Open(const WindowConfig& config) {

@@ -21,6 +21,10 @@ class Window {
   /// Starts SDL's video, opens the window and makes its GL context current with GL loaded.
   /// Null and one error line saying what failed when it cannot.
   static std::unique_ptr<Window> Open(const WindowConfig& config);
+  /// True when a window would be seen: SDL's video starts on a driver that shows windows
+  /// (not its offscreen or dummy ones, which it falls back to where no display server
+  /// answers). A driver named in SDL_VIDEODRIVER is the user's choice and counts as shown.
+  static bool HasDisplay();
   /// Starts loading the offscreen driver (EGL and Mesa's software rasteriser, some tens of
   /// milliseconds of library loading) on a worker thread, so that a later offscreen Open
   /// finds it loaded. Call it as early as the program knows it will draw off screen; Open

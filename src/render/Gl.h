@@ -102,6 +102,7 @@ const char* GlslHeader();
   X(void, ReadBuffer, (GLenum src))                                                               \
   X(void, ReadPixels, (GLint x, GLint y, GLsizei w, GLsizei h, GLenum format, GLenum type,        \
                        void* pixels))                                                             \
+  X(void, DrawArrays, (GLenum mode, GLint first, GLsizei count))                                  \
   X(void, DrawElements, (GLenum mode, GLsizei count, GLenum type, const void* indices))           \
   X(void, DrawElementsInstanced, (GLenum mode, GLsizei count, GLenum type, const void* indices,   \
                                   GLsizei instances))

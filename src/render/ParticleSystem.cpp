@@ -10,12 +10,19 @@ namespace tb {
 
 namespace {
 constexpr float kGravity = 9.81f;
-// Effects get distinct but repeatable random sequences, apart from the game's own.
+// Effects get distinct but repeatable random sequences, apart from the game's own; the base
+// comes from the run's seed, so another seed gives other sparks too.
+uint32_t& SeedBase() {
+  static uint32_t base = 1;
+  return base;
+}
 uint32_t NextSeed() {
   static uint32_t counter = 0;
-  return 0x9E3779B9u * ++counter + 1u;
+  return 0x9E3779B9u * ++counter + 1u + (SeedBase() - 1u) * 0x85EBCA6Bu;
 }
 }  // namespace
+
+void ParticleSystem::SetSeedBase(uint32_t seed) { SeedBase() = seed; }
 
 void ParticleSystem::OnCreate() {
   _random.seed(NextSeed());

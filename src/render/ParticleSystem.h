@@ -96,6 +96,9 @@ class ParticleSystem : public RendererComponent {
   /// Size and colour of `p` now, after its life so far.
   float CurrentSize(const Particle& p) const;
   tb::Color CurrentColor(const Particle& p) const;
+  /// Sets where the effects' random sequences start for the rest of the run (the run's seed;
+  /// 1 by default). Systems made later draw other, still repeatable, sequences.
+  static void SetSeedBase(uint32_t seed);
   /// Restarts the random sequence of emission (tests).
   void SetRandomSeed(uint32_t seed) { _random.seed(seed); }
 

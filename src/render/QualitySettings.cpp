@@ -8,6 +8,7 @@ namespace {
 struct State {
   std::vector<QualityLevel> Levels;
   int Level = 1;
+  std::optional<int> RunLevel;
   int TargetFrameRate = 60;
   int RenderingInterval = 1;
 };
@@ -40,6 +41,14 @@ void QualitySettings::SetQualityLevel(int index) {
   State& s = Get();
   s.Level = std::clamp(index, 0, static_cast<int>(s.Levels.size()) - 1);
 }
+
+void QualitySettings::SetRunLevel(std::optional<int> index) {
+  State& s = Get();
+  s.RunLevel = index ? std::optional<int>(std::clamp(*index, 0, static_cast<int>(s.Levels.size()) - 1)) : std::nullopt;
+  if (s.RunLevel) s.Level = *s.RunLevel;
+}
+
+std::optional<int> QualitySettings::RunLevel() { return Get().RunLevel; }
 
 int QualitySettings::TargetFrameRate() { return Get().TargetFrameRate; }
 void QualitySettings::SetTargetFrameRate(int framesPerSecond) { Get().TargetFrameRate = framesPerSecond; }

@@ -3,6 +3,7 @@
 // frame-rate and quality control sets and the app shell and the renderer honour. Level 0 is
 // the lowest. The settings belong to the process, like the device's own.
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,11 @@ class QualitySettings {
   static void SetQualityLevel(int index);
   static const QualityLevel& Current() { return Levels()[static_cast<size_t>(GetQualityLevel())]; }
 
+  /// The level asked for on the command line for this run, if any: it stands over the saved
+  /// level and the frame-rate watch, and is never saved. Call before the first scene loads.
+  static void SetRunLevel(std::optional<int> index);
+  static std::optional<int> RunLevel();
+
   /// Frames per second the app shell paces to; 0 or less: as fast as it can.
   static int TargetFrameRate();
   static void SetTargetFrameRate(int framesPerSecond);
@@ -38,7 +44,8 @@ class QualitySettings {
   /// Values below 1 count as 1.
   static void SetRenderingInterval(int interval);
 
-  /// Back to the built-in levels, level 1, 60 frames per second, every frame drawn (tests).
+  /// Back to the built-in levels, level 1, no run level, 60 frames per second, every frame
+  /// drawn (tests).
   static void Reset();
 };
 

@@ -45,6 +45,9 @@ void RenderSettings::VisitFields(FieldVisitor& v) {
   v.Field("FogStart", FogStart);
   v.Field("FogEnd", FogEnd);
   v.Field("FogDensity", FogDensity);
+  v.Field("Sky", Sky);
+  v.Field("SkyTop", SkyTop);
+  v.Field("SkyHorizon", SkyHorizon);
 }
 
 }  // namespace tb

@@ -1,6 +1,6 @@
 #pragma once
-// The scene's ambient light and fog. A scene holds one; without it, a soft default ambient
-// and no fog apply.
+// The scene's ambient light, fog and sky. A scene holds one; without it, a soft default ambient,
+// no fog and the camera's flat background apply.
 
 #include "engine/Component.h"
 #include "engine/Math.h"
@@ -22,6 +22,9 @@ class RenderSettings : public Component {
   float FogStart = 20.0f;   ///< linear: distance where fog begins
   float FogEnd = 120.0f;    ///< linear: distance where only fog is seen
   float FogDensity = 0.02f; ///< exponential modes
+  bool Sky = false;         ///< a gradient behind everything instead of the camera's flat background
+  tb::Color SkyTop{0.36f, 0.62f, 0.93f, 1.0f};      ///< straight up
+  tb::Color SkyHorizon{0.56f, 0.83f, 0.96f, 1.0f};  ///< at the horizon and below it
 
   /// How much of a surface at `distance` shows through the fog: 1 clear .. 0 all fog.
   float Visibility(float distance) const;

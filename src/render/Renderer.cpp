@@ -110,10 +110,12 @@ Renderer::Renderer(World& world) : _world(world) {
   }
   _ready = _surface.Build("surface", shaders::SurfaceVertex, shaders::SurfaceFragment) &&
            _shadow.Build("shadow", shaders::ShadowVertex, shaders::ShadowFragment) &&
-           _overlay.Build("overlay", shaders::OverlayVertex, shaders::OverlayFragment);
+           _overlay.Build("overlay", shaders::OverlayVertex, shaders::OverlayFragment) &&
+           _sky.Build("sky", shaders::SkyVertex, shaders::SkyFragment);
   if (!_ready) return;
   gl::GenBuffers(1, &_instanceBuffer);
   gl::GenVertexArrays(1, &_overlayVao);
+  gl::GenVertexArrays(1, &_skyVao);
   gl::GenBuffers(1, &_overlayVertices);
   gl::GenBuffers(1, &_overlayIndices);
   gl::BindVertexArray(_overlayVao);
@@ -144,6 +146,7 @@ Renderer::~Renderer() {
   const GLuint buffers[] = {_instanceBuffer, _overlayVertices, _overlayIndices};
   gl::DeleteBuffers(3, buffers);
   gl::DeleteVertexArrays(1, &_overlayVao);
+  gl::DeleteVertexArrays(1, &_skyVao);
   gl::DeleteFramebuffers(1, &_shadowFbo);
   gl::DeleteTextures(1, &_shadowMap);
   const GLuint fbos[] = {_target.Fbo, _target.ResolveFbo, _target.PresentFbo};
@@ -801,6 +804,25 @@ void Renderer::OnDraw() {
       DrawShadows(lightViewProj);
       gl::BindFramebuffer(GL_FRAMEBUFFER, _target.Fbo);
       gl::Viewport(0, 0, sceneW, sceneH);
+    }
+    if (env.Sky) {
+      // Behind everything: drawn first, at the far plane, leaving the depth buffer as cleared.
+      const Mat4 inverse = glm::inverse(_viewProj);
+      _sky.Use();
+      gl::UniformMatrix4fv(_sky.Uniform("uInvViewProj"), 1, GL_FALSE, glm::value_ptr(inverse));
+      const Vec3 top = Rgb(env.SkyTop), horizon = Rgb(env.SkyHorizon);
+      gl::Uniform3f(_sky.Uniform("uSkyTop"), top.x, top.y, top.z);
+      gl::Uniform3f(_sky.Uniform("uSkyHorizon"), horizon.x, horizon.y, horizon.z);
+      gl::Disable(GL_DEPTH_TEST);
+      gl::Disable(GL_BLEND);
+      gl::Disable(GL_CULL_FACE);
+      gl::DepthMask(GL_FALSE);
+      gl::BindVertexArray(_skyVao);
+      gl::DrawArrays(GL_TRIANGLES, 0, 3);
+      gl::BindVertexArray(0);
+      ++_stats.DrawCalls;
+      gl::DepthMask(GL_TRUE);
+      gl::Enable(GL_DEPTH_TEST);
     }
     _fogMode = env.Fog ? static_cast<int>(env.Mode) + 1 : 0;
     _fogColor = Rgb(env.FogColor);

@@ -148,7 +148,7 @@ class Renderer : public WorldService {
   int _fbWidth = 540, _fbHeight = 1170;
   Rect _gameArea{0, 0, 540, 1170};
 
-  GlProgram _surface, _shadow, _overlay;
+  GlProgram _surface, _shadow, _overlay, _sky;
   GpuCache _cache;
   StaticBatcher _batcher;
   Target _target;
@@ -157,6 +157,7 @@ class Renderer : public WorldService {
   GLuint _instanceBuffer = 0;
   size_t _instanceCapacity = 0;
   GLuint _overlayVao = 0, _overlayVertices = 0, _overlayIndices = 0;
+  GLuint _skyVao = 0;  // no attributes: the sky's triangle comes from the vertex index
   size_t _overlayIndexCapacity = 0;
 
   // Component types by what the renderer does with them: found once per type, so that the

@@ -159,4 +159,30 @@ void main() {
 }
 )";
 
+// The sky behind the scene: one triangle over the whole target, coloured by how far up each
+// pixel looks (the view ray is rebuilt from the inverse view-projection).
+inline constexpr const char* SkyVertex = R"(
+out vec2 vNdc;
+void main() {
+  vec2 p = vec2(gl_VertexID == 1 ? 3.0 : -1.0, gl_VertexID == 2 ? 3.0 : -1.0);
+  vNdc = p;
+  gl_Position = vec4(p, 1.0, 1.0);
+}
+)";
+
+inline constexpr const char* SkyFragment = R"(
+in vec2 vNdc;
+uniform mat4 uInvViewProj;
+uniform vec3 uSkyTop;
+uniform vec3 uSkyHorizon;
+layout(location = 0) out vec4 oColor;
+void main() {
+  vec4 nearPoint = uInvViewProj * vec4(vNdc, -1.0, 1.0);
+  vec4 farPoint = uInvViewProj * vec4(vNdc, 1.0, 1.0);
+  vec3 dir = normalize(farPoint.xyz / farPoint.w - nearPoint.xyz / nearPoint.w);
+  float up = clamp(dir.y, 0.0, 1.0);
+  oColor = vec4(mix(uSkyHorizon, uSkyTop, sqrt(up)), 1.0);
+}
+)";
+
 }  // namespace tb::shaders

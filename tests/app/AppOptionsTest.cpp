@@ -44,6 +44,14 @@ TEST(AppOptionsTest, LevelRunsTakeTheBotOrNoFingerATimeOutAndASeed) {
   EXPECT_TRUE(none.Options.LevelRun());
   EXPECT_FALSE(none.Options.Timeout.has_value()) << "the run takes the default five minutes";
 
+  // The seed decides every run's random numbers, a picture's and a window's too.
+  for (const std::vector<std::string>& args : {std::vector<std::string>{"--seed", "5", "--headless"},
+                                               {"--screenshot", "a.PNG", "--seed", "5"}, {"--seed=5"}}) {
+    const AppOptionsResult r = ParseAppOptions(args);
+    ASSERT_TRUE(r.Ok()) << r.Error;
+    EXPECT_EQ(r.Options.Seed, 5u);
+  }
+
   const AppOptionsResult window = ParseAppOptions({"--bot"});
   ASSERT_TRUE(window.Ok()) << window.Error;
   EXPECT_TRUE(window.Options.Bot);
@@ -67,7 +75,7 @@ TEST(AppOptionsTest, BadLinesSayWhatIsWrong) {
       {{"--size", "2x2"}, "--size 2x2: must be WIDTHxHEIGHT with each between 16 and 16384"},
       {{"--safe-area", "0,0,10"}, "--safe-area 0,0,10: must be X,Y,WIDTH,HEIGHT in pixels from the bottom-left corner"},
       {{"--safe-area", "0,0,600,100"}, "--safe-area must lie inside the 540x1170 screen"},
-      {{"--quality", "1.5"}, "--quality 1.5: is not a whole number"},
+      {{"--quality", "1.5"}, "--quality 1.5: must be a quality level: 0 (Low) or 1 (High)"},
       {{"--headless=yes"}, "--headless takes no value"},
       {{"--screenshot="}, "--screenshot : needs a file name"},
       {{"--headless", "--bot", "--no-input"}, "--bot and --no-input contradict each other: choose one"},
@@ -75,7 +83,13 @@ TEST(AppOptionsTest, BadLinesSayWhatIsWrong) {
       {{"--headless", "--bot", "--timeout", "0"}, "--timeout 0: must be between 1 and 86400"},
       {{"--bot", "--timeout", "30"}, "--timeout needs --headless with --bot or --no-input"},
       {{"--headless", "--no-input", "--seed", "-1"}, "--seed -1: must be a whole number from 0 to 4294967295"},
-      {{"--headless", "--seed", "5"}, "--seed needs --headless with --bot or --no-input"},
+      {{"--quality", "2"}, "--quality 2: must be a quality level: 0 (Low) or 1 (High)"},
+      {{"--quality", "-1"}, "--quality -1: must be a quality level: 0 (Low) or 1 (High)"},
+      {{"--quality="}, "--quality : must be a quality level: 0 (Low) or 1 (High)"},
+      {{"--screenshot", "shot.jpg"}, "--screenshot shot.jpg: must be a file name ending in .png (the picture is written as a PNG)"},
+      {{"--screenshot", "shot"}, "--screenshot shot: must be a file name ending in .png (the picture is written as a PNG)"},
+      {{"--screenshot", ".png"}, "--screenshot .png: must be a file name ending in .png (the picture is written as a PNG)"},
+      {{"--screenshot", "shot.png.txt"}, "--screenshot shot.png.txt: must be a file name ending in .png (the picture is written as a PNG)"},
       {{"--headless", "--bot", "--scene", "demo"}, "a headless level run plays the game's own scenes: leave out --scene and --list-levels"},
   };
   for (const Case& c : cases) {

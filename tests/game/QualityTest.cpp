@@ -98,6 +98,28 @@ TEST_F(QualityTest, ASavedLowLevelPlaysAtThirtyFromTheFirstFrameAndIsNeverWatche
   EXPECT_FALSE(log.Contains("Check android quality"));
 }
 
+TEST_F(QualityTest, TheRunsOwnLevelStandsOverTheSavedOneAndIsNeverWatchedNorSaved) {
+  for (auto [saved, chosen] : {std::pair{1, 0}, std::pair{0, 1}}) {
+    SCOPED_TRACE(chosen);
+    QualitySettings::Reset();
+    Prefs::Current().SetInt("QUALITYLEVEL", saved);
+    log.Clear();
+    QualitySettings::SetRunLevel(chosen);
+    World fresh;
+    GameObject& o = fresh.CreateObject("Quality");
+    o.SetActive(false);
+    o.AddComponent<FrameRateHandler>();
+    o.AddComponent<AndroidQualitySettings>();
+    o.SetActive(true);
+    // Slow frames that would switch a watched game to the low level.
+    HeadlessRunner(fresh, 1.0f / 10.0f).Seconds(5.0f);
+    EXPECT_EQ(QualitySettings::GetQualityLevel(), chosen);
+    EXPECT_EQ(QualitySettings::TargetFrameRate(), chosen == 0 ? 30 : 60);
+    EXPECT_FALSE(log.Contains("Check android quality"));
+    EXPECT_EQ(Prefs::Current().GetInt("QUALITYLEVEL", -1), saved) << "the save keeps its own level";
+  }
+}
+
 TEST_F(QualityTest, TheFrameThatEndsTheWatchStillCounts) {
   // With frames of 1/19 s the watch of 0.5 s (after its start) sees its tenth frame pass the
   // end; that frame counts, the next one does not.

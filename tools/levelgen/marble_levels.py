@@ -17,6 +17,9 @@ import math
 import sys
 from pathlib import Path
 
+sys.path.insert(0, str(Path(__file__).resolve().parent))
+from themes import set_theme  # noqa: E402  (the looks of every level live in themes.py)
+
 CONTENT = Path(sys.argv[1]) if len(sys.argv) > 1 else Path(__file__).resolve().parents[2] / "content"
 
 TUBE_RADIUS = 4.6
@@ -357,6 +360,7 @@ def build(name, seed, merge, comment, run, finish_at):
     root = {"tag": "Level", "components": [{"type": "LevelComponent", "Spline": "Track"}],
             "children": [{"name": "Track", "components": [{"type": "SplineComponent", "Points": points}]},
                          tube(points[:last] + [{"Position": mouth}])] + placed}
+    set_theme(root, name)
     header = (f"// {name}: {comment}\n// Written by tools/levelgen/marble_levels.py: {marbles} marbles waiting, "
               f"{(finish_at - 12.0) / SPEED:.0f} s to the finish.\n")
     (CONTENT / "levels" / f"{name}.json").write_text(header + json.dumps({"template": name, "root": root}, indent=1) + "\n")

@@ -16,6 +16,9 @@ import re
 import sys
 from pathlib import Path
 
+sys.path.insert(0, str(Path(__file__).resolve().parent))
+from themes import set_theme  # noqa: E402  (the looks of every level live in themes.py)
+
 CONTENT = Path(sys.argv[1]) if len(sys.argv) > 1 else Path(__file__).resolve().parents[2] / "content"
 
 # The creatures, in fighting order, are the ending's own (templates/voxel_ending/VoxelEnding.json):
@@ -39,7 +42,8 @@ def explosion_tables(mode):
 
 
 LEVELS = [
-    # name, base level, seed, comment
+    # name, base level, seed, comment. The run is the base level's mirrored (left for right),
+    # so that it does not open as its base does.
     ("Voxel1", "Level2", 3,
      "Size numbers. Grow on the small riders, then aim at the creature: a bigger rider breaks a bigger hole."),
     ("Voxel2", "Level3", 7,
@@ -49,6 +53,34 @@ LEVELS = [
     ("Voxel4", "Level6", 19,
      "2048 numbers. Rivals that match your number, then the creature again: finish it."),
 ]
+
+# A rival rider's lane when his piece does not set it (templates/skate/SkateAI.json).
+AI_LANE = [35, 70]
+
+
+def mirrored(piece):
+    """The piece on the other side of the tube: angles, lanes and limits turned over, a gate
+    pair's left and right gates swapped."""
+    p = json.loads(json.dumps(piece))
+    if "onSpline" in p and p["onSpline"]["angle"]:  # 0 stays 0, not -0
+        p["onSpline"]["angle"] = -p["onSpline"]["angle"]
+    if p.get("instance") == "GatePair" and "overrides" in p:
+        swapped = {}
+        for key, value in p["overrides"].items():
+            side, _, rest = key.partition("/")
+            side = {"GateLeft": "GateRight", "GateRight": "GateLeft"}.get(side, side)
+            swapped[side + ("/" + rest if rest else "")] = value
+        p["overrides"] = swapped
+    if p.get("instance") == "SkateAI":
+        ai = p.setdefault("overrides", {}).setdefault("AI", {}).setdefault("AISkateController", {})
+        lo, hi = ai.get("RotationLimits", AI_LANE)
+        ai["RotationLimits"] = [-hi, -lo]
+        if "RotationAngle" in ai:
+            ai["RotationAngle"] = -ai["RotationAngle"]
+    if "LimitsTriggerComponent" in p and "Limits" in p["LimitsTriggerComponent"]:
+        lo, hi = p["LimitsTriggerComponent"]["Limits"]
+        p["LimitsTriggerComponent"]["Limits"] = [-hi, -lo]
+    return p
 
 
 def load(path):
@@ -126,7 +158,7 @@ def build(name, base_name, seed, comment):
 
     placed = []
     for piece in pieces:
-        p = dict(piece)
+        p = mirrored(piece)
         d = piece["onSpline"]["percent"] * old_len
         p["onSpline"] = dict(piece["onSpline"], percent=round(d / total, 5))
         placed.append(p)
@@ -142,8 +174,9 @@ def build(name, base_name, seed, comment):
         }}},
     })
     root["children"] = [track, tube] + placed
+    set_theme(root, name)
     out = {"template": name, "root": root}
-    header = f"// {name}: {comment}\n// Written by tools/levelgen/voxel_levels.py from the run of {base_name}.\n"
+    header = f"// {name}: {comment}\n// Written by tools/levelgen/voxel_levels.py from the run of {base_name}, mirrored.\n"
     (CONTENT / "levels" / f"{name}.json").write_text(header + json.dumps(out, indent=1) + "\n")
     print(f"{name}: {mode}, {len(placed)} pieces, track {total:.0f} units, aim at {aim_at:.0f}, launch at {launch_at:.0f}")
 

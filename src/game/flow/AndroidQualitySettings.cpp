@@ -18,13 +18,15 @@ void AndroidQualitySettings::VisitFields(FieldVisitor& v) {
 
 void AndroidQualitySettings::OnFirstFrame() {
   _fr = Handle<FrameRateHandler>(GetWorld().FindObjectOfType<FrameRateHandler>());
-  const int level = Prefs::Current().GetInt(QualityLevelKey, 1);
+  // A level chosen for this run stands: it is neither replaced by the saved one nor watched.
+  const std::optional<int> chosen = QualitySettings::RunLevel();
+  const int level = chosen.value_or(Prefs::Current().GetInt(QualityLevelKey, 1));
   QualitySettings::SetQualityLevel(level);
   if (level == 0) {
     _lowQualityActivated = true;
     if (_fr) _fr->SetLowQuality();
   }
-  Invoke(*this, &AndroidQualitySettings::ActivateCheck, 1.0f);
+  if (!chosen) Invoke(*this, &AndroidQualitySettings::ActivateCheck, 1.0f);
 }
 
 void AndroidQualitySettings::ActivateCheck() {

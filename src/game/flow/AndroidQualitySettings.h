@@ -1,7 +1,8 @@
 #pragma once
 // Applies the saved graphics quality level at start and, during the first seconds of play,
 // watches the frame rate: when it stays low long enough, the lowest quality level is switched
-// on for good (saved as "QUALITYLEVEL" 0) and the frame rate drops to the low rate.
+// on for good (saved as "QUALITYLEVEL" 0) and the frame rate drops to the low rate. A level
+// chosen for the run (QualitySettings::RunLevel, the --quality flag) stands over both.
 
 #include "engine/Component.h"
 #include "game/flow/FrameRateHandler.h"

@@ -22,6 +22,7 @@
 #include "game/flow/IOSFBAdTracking.h"
 #include "game/flow/JsonLinesAnalytics.h"
 #include "game/core/LevelComponent.h"
+#include "game/core/LevelTheme.h"
 #include "game/flow/LevelLoader.h"
 #include "game/flow/NarrowScreenUIPos.h"
 #include "game/core/PrefabHolder.h"
@@ -93,6 +94,7 @@ void RegisterGameComponents() {
   ComponentRegistry::Register<AdditiveSceneLoader>();
   ComponentRegistry::Register<LevelLoader>();
   ComponentRegistry::Register<LevelComponent>();
+  ComponentRegistry::Register<LevelTheme>();
   ComponentRegistry::Register<PrefabHolder>();
   ComponentRegistry::Register<UIHandler>();
   ComponentRegistry::Register<SafeAreaHelper>();

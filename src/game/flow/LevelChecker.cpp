@@ -6,6 +6,7 @@
 #include "engine/TemplateLibrary.h"
 #include "engine/World.h"
 #include "game/core/LevelComponent.h"
+#include "game/core/LevelTheme.h"
 #include "game/cube/AICubeController.h"
 #include "game/cube/CubeController.h"
 #include "game/cube/CubeFailVolume.h"
@@ -226,6 +227,16 @@ class Checks {
     _out.push_back({_file, _map.FieldPath(object, c, field), fmt::format("{0}: {1}", what, message), false});
   }
 
+  /// A problem at a field inside a record field of `c` ("Fog.End").
+  void AddNested(const GameObject& object, const tb::Component& c, const std::string& field, std::string message) {
+    const size_t dot = field.find('.');
+    const std::string head = field.substr(0, dot);
+    std::string path = _map.FieldPath(object, c, head);
+    const bool exact = path.size() >= head.size() && path.compare(path.size() - head.size(), head.size(), head) == 0;
+    if (dot != std::string::npos && exact) path += field.substr(dot);
+    _out.push_back({_file, path, fmt::format("{0}.{1}: {2}", c.TypeName(), field, message), false});
+  }
+
   template <typename H>
   void Need(const GameObject& o, const tb::Component& c, const char* field, const H& handle, const char* why) {
     if (!handle) Add(o, c, field, fmt::format("expected a reference: {0}", why));
@@ -319,6 +330,10 @@ class Checks {
   }
 
   void Component(GameObject& o, tb::Component& c) {
+    if (auto* theme = dynamic_cast<LevelTheme*>(&c)) {
+      for (const SceneLighting::Problem& p : theme->Problems()) AddNested(o, *theme, p.Field, p.Message);
+      return;
+    }
     if (auto* marble = dynamic_cast<MarbleController*>(&c)) return MarblePlayer(o, *marble);
     if (auto* m = dynamic_cast<MarbleComponent*>(&c)) return Marble(o, *m);
     if (auto* magnet = dynamic_cast<MagnetComponent*>(&c)) {

@@ -7,7 +7,8 @@
 // tables, the level loop's start out of range; in the cube runner a cube without its body or
 // model, ranges written backwards, a tint without colours, ends without colliders and a level
 // without a finish; in the marble runner marbles without their body or sphere, a cannon without
-// its camera, barrel, aim markers or creature layer, and a level without a cannon or a finish.
+// its camera, barrel, aim markers or creature layer, and a level without a cannon or a finish;
+// a level theme whose fog ends before it starts, or whose ring share or light strengths are out of range.
 // Nothing runs: the files are built inert.
 //
 // Each problem names the file and the JSON path of the object or field it is about:
