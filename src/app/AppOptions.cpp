@@ -7,7 +7,9 @@
 
 #include <cctype>
 #include <charconv>
+#include <cerrno>
 #include <cmath>
+#include <cstdlib>
 #include <functional>
 
 namespace tb {
@@ -25,9 +27,13 @@ struct Flag {
 };
 
 std::string ParseNumber(const std::string& text, double& out, double min, double max) {
-  double v = 0.0;
-  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
-  if (ec != std::errc() || end != text.data() + text.size() || !std::isfinite(v)) return "is not a number";
+  // Plain decimal only (no spaces, sign '+' or hex), read in the C locale the game runs in;
+  // strtod rather than from_chars, which the browser build's library lacks for doubles.
+  if (text.empty() || text.find_first_of(" \t\n\r\f\v+xX") != std::string::npos) return "is not a number";
+  errno = 0;
+  char* end = nullptr;
+  const double v = std::strtod(text.c_str(), &end);
+  if (errno == ERANGE || end != text.c_str() + text.size() || !std::isfinite(v)) return "is not a number";
   if (v < min || v > max) return fmt::format("must be between {0} and {1}", min, max);
   out = v;
   return "";

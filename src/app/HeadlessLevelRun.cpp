@@ -3,7 +3,9 @@
 #include "app/AppSetup.h"
 #include "app/LevelRunTracker.h"
 #include "bot/Bot.h"
+#include "engine/FrameTimer.h"
 #include "engine/GameObject.h"
+#include "engine/Log.h"
 #include "engine/Random.h"
 #include "engine/World.h"
 #include "game/core/GameEvents.h"
@@ -130,6 +132,7 @@ HeadlessLevelRun::Summary HeadlessLevelRun::Run(World& world, const Config& conf
   if (config.Bot) world.Service<Bot>();
   AppRunner::SetUpScreen(world, config.Width, config.Height, config.SafeArea);
   summary.Started = world.LoadSceneNow(config.FirstScene);
+  const FrameTimer& timer = world.Service<FrameTimer>();
   if (summary.Started) {
     while (watcher.Outcome.empty() && !world.QuitRequested() && world.GetClock().TimeSinceStart < config.Timeout - 1e-9) {
       world.Frame(config.FrameTime);
@@ -154,6 +157,8 @@ HeadlessLevelRun::Summary HeadlessLevelRun::Run(World& world, const Config& conf
     const int after = watcher.Creature ? watcher.Creature->GetHealth() : 0;
     summary.Creature = Summary::CreatureHealth{watcher.CreatureId, watcher.HealthBefore, std::max(after, 0)};
   }
+  // Wall time, so not in the summary (which is the same for the same run on any machine).
+  Log::Info("Simulated {0} frames at {1:.1f} us a frame", timer.Frames(), timer.MeanMicros());
   return summary;
 }
 

@@ -4,6 +4,7 @@
 #include "app/AppOptions.h"
 #include "app/AppSetup.h"
 #include "app/HeadlessLevelRun.h"
+#include "app/WebProbe.h"
 #include "bot/Bot.h"
 #include "engine/ContentPaths.h"
 #include "engine/DataDir.h"
@@ -124,6 +125,7 @@ int main(int argc, char** argv) {
   World world;
   SceneFile::InstallSceneSource(world);
   if (options.Bot) world.Service<Bot>();
+  WebProbe::Watch(world);  // the browser page's tests read the game through it
 
   RunConfig config;
   config.Mode = !options.Screenshot.empty() ? RunMode::Screenshot : options.Headless ? RunMode::Headless : RunMode::Window;

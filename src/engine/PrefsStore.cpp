@@ -1,5 +1,9 @@
 #include "engine/PrefsStore.h"
 
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#endif
+
 #include "engine/Log.h"
 
 #include <fcntl.h>
@@ -278,6 +282,23 @@ bool PrefsStore::Flush() {
     return fail("cannot replace the file", error);
   }
   if (int syncError = SyncFolder(FolderOf(_file)); syncError != 0) return fail("cannot sync its folder", syncError);
+#ifdef __EMSCRIPTEN__
+  // In the browser the folder lives in memory over IndexedDB: the new file goes to the
+  // browser's storage now, so that a closed tab keeps the save.
+  // One copy at a time: a save made while one is under way is copied once that one ends.
+  EM_ASM({
+    if (Module.savesCopying) { Module.savesWaiting = true; return; }
+    var copy = function() {
+      Module.savesCopying = true;
+      FS.syncfs(false, function(err) {
+        Module.savesCopying = false;
+        if (err) console.error("Could not keep the save in the browser's storage: " + err);
+        if (Module.savesWaiting) { Module.savesWaiting = false; copy(); }
+      });
+    };
+    copy();
+  });
+#endif
   return true;
 }
 

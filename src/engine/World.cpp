@@ -614,6 +614,7 @@ void World::Frame(float deltaTime) {
   _clock.TimeSinceStart += static_cast<double>(_clock.DeltaTime);
   ++_clock.FrameCount;
 
+  ForEachService([](WorldService& s) { s.OnBeginFrame(); });
   _input.BeginFrame();
   _inCallbacks = true;
   RunFirstFrames();

@@ -11,6 +11,8 @@ class WorldService {
   virtual ~WorldService() = default;
   /// Services run in increasing order of this value in each phase they take part in.
   virtual int Order() const { return 0; }
+  /// First of all in a frame, before its input.
+  virtual void OnBeginFrame() {}
   /// After the physics-step callbacks of one fixed step: step and report events.
   virtual void OnFixedStep(float /*fixedDelta*/) {}
   /// After the frame update: routines, owner timers, tweens.

@@ -17,6 +17,9 @@
 #include "render/TextureFile.h"
 
 #include <SDL2/SDL.h>
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#endif
 
 #include <algorithm>
 #include <cmath>
@@ -105,75 +108,72 @@ int AppRunner::RunScreenshot(World& world, const RunConfig& config, const StartF
   return 0;
 }
 
-int AppRunner::RunWindow(World& world, const RunConfig& config, const StartFn& start) {
-  ApplyQuality(config);
-  Font::Prefetch(Font::DefaultName);
-  auto window = Window::Open({.Width = config.Width, .Height = config.Height});
-  if (!window) return 1;
-  Log::Info("{0}", window->Description());
-  // The device lives as long as the run; the game plays presets through the engine's Haptics.
-  SdlHaptics haptics;
-  Haptics::SetDevice(&haptics);
-  // Only a window run is heard: headless runs and pictures keep the null sound device.
-  MixerSound sound(ContentPaths::Dir() / "sounds");
-  Sound::SetDevice(&sound);
-  struct Uninstall {
-    ~Uninstall() {
-      Haptics::SetDevice(nullptr);
-      Sound::SetDevice(nullptr);
-    }
-  } uninstall;
+namespace {
+// What a window run keeps while it plays. In the browser it outlives RunWindow, whose stack
+// the page's loop gives back once the first frame is scheduled, so nothing a frame uses may
+// live there; on the desktop it simply goes when the run ends.
+struct WindowSession {
+  std::unique_ptr<Window> Screen;
+  SdlHaptics Rumble;
+  std::unique_ptr<MixerSound> Voice;
+  Letterbox Box;
+  SdlInput Finger;
+  Renderer* Drawing = nullptr;
+  int Paced = -1;
+  double Last = 0.0;
+  ~WindowSession() {
+    Haptics::SetDevice(nullptr);
+    Sound::SetDevice(nullptr);
+  }
 
-  Letterbox box(config.Width, config.Height);
-  SdlInput input;
-  Renderer& renderer = MakeRenderer(world);
-  if (!renderer.Ready()) return 1;
-  const auto fit = [&] {
+  // The game's screen follows the window's drawable size, letterboxed to the game's aspect.
+  void Fit(World& world, const RunConfig& config) {
     int fbW = 0, fbH = 0;
-    window->DrawableSize(fbW, fbH);
-    box.Fit(fbW, fbH);
-    renderer.SetOutput(fbW, fbH, box.Area());
+    Screen->DrawableSize(fbW, fbH);
+    Box.Fit(fbW, fbH);
+    Drawing->SetOutput(fbW, fbH, Box.Area());
     // A safe area given for the first size keeps its share of the screen when it is resized.
     std::optional<Rect> safe = config.SafeArea;
     if (safe) {
-      const float sx = box.Area().Width / static_cast<float>(config.Width), sy = box.Area().Height / static_cast<float>(config.Height);
+      const float sx = Box.Area().Width / static_cast<float>(config.Width), sy = Box.Area().Height / static_cast<float>(config.Height);
       safe = Rect{safe->X * sx, safe->Y * sy, safe->Width * sx, safe->Height * sy};
     }
-    SetUpScreen(world, static_cast<int>(box.Area().Width), static_cast<int>(box.Area().Height), safe);
-  };
-  fit();
-  if (!start(world)) return 1;
+    AppRunner::SetUpScreen(world, static_cast<int>(Box.Area().Width), static_cast<int>(Box.Area().Height), safe);
+  }
 
-  int paced = -1;
-  double last = Now();
-  while (!world.QuitRequested() && !Elapsed(world, config)) {
+  // One frame of play; false once the game quits or the window closes.
+  bool Frame(World& world, const RunConfig& config) {
+    if (world.QuitRequested() || Elapsed(world, config)) return false;
     const double frameStart = Now();
     const int target = QualitySettings::TargetFrameRate();
-    if (target != paced) {
+#ifndef __EMSCRIPTEN__
+    if (target != Paced) {
       // With a target the loop paces itself; without one the display's refresh does.
-      window->SetVsync(target <= 0);
-      paced = target;
+      Screen->SetVsync(target <= 0);
+      Paced = target;
     }
+#endif
     SDL_Event e;
     bool close = false;
     int ww = 0, wh = 0;
-    window->WindowSize(ww, wh);
+    Screen->WindowSize(ww, wh);
     while (SDL_PollEvent(&e)) {
       if (e.type == SDL_WINDOWEVENT &&
           (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED || e.window.event == SDL_WINDOWEVENT_RESIZED)) {
-        fit();
-        window->WindowSize(ww, wh);
+        Fit(world, config);
+        Screen->WindowSize(ww, wh);
       }
-      close = input.Handle(e, world.GetInput(), box, ww, wh) || close;
+      close = Finger.Handle(e, world.GetInput(), Box, ww, wh) || close;
     }
-    if (close) break;
+    if (close) return false;
 
-    // A long stall (a dragged window) must not make the game jump.
-    const float dt = static_cast<float>(std::min(frameStart - last, 0.25));
-    last = frameStart;
+    // A long stall (a dragged window, a tab in the background) must not make the game jump.
+    const float dt = static_cast<float>(std::min(frameStart - Last, 0.25));
+    Last = frameStart;
     world.Frame(dt);
-    if (renderer.DrewThisFrame()) window->Swap();
+    if (Drawing->DrewThisFrame()) Screen->Swap();
 
+#ifndef __EMSCRIPTEN__
     if (target > 0) {
       const double until = frameStart + 1.0 / static_cast<double>(target);
       for (double now = Now(); now < until; now = Now()) {
@@ -181,7 +181,50 @@ int AppRunner::RunWindow(World& world, const RunConfig& config, const StartFn& s
         if (left > 0.002) SDL_Delay(static_cast<Uint32>((left - 0.001) * 1000.0));
       }
     }
+#else
+    (void)target;
+#endif
+    return true;
   }
+};
+}  // namespace
+
+int AppRunner::RunWindow(World& world, const RunConfig& config, const StartFn& start) {
+  ApplyQuality(config);
+  Font::Prefetch(Font::DefaultName);
+  auto session = std::make_unique<WindowSession>();
+  session->Screen = Window::Open({.Width = config.Width, .Height = config.Height});
+  if (!session->Screen) return 1;
+  Log::Info("{0}", session->Screen->Description());
+  // The devices live as long as the run; the game plays presets through the engine's Haptics.
+  Haptics::SetDevice(&session->Rumble);
+  // Only a window run is heard: headless runs and pictures keep the null sound device.
+  session->Voice = std::make_unique<MixerSound>(ContentPaths::Dir() / "sounds");
+  Sound::SetDevice(session->Voice.get());
+  session->Box = Letterbox(config.Width, config.Height);
+  session->Drawing = &MakeRenderer(world);
+  if (!session->Drawing->Ready()) return 1;
+  session->Fit(world, config);
+  if (!start(world)) return 1;
+  session->Last = Now();
+
+#ifdef __EMSCRIPTEN__
+  // The browser calls a frame at each animation frame and this call never returns. The World
+  // and the run's settings belong to main, whose frame stays; the session is kept here.
+  struct BrowserLoop {
+    std::unique_ptr<WindowSession> Session;
+    World* Game = nullptr;
+    const RunConfig* Config = nullptr;
+  };
+  static BrowserLoop loop;
+  loop = {std::move(session), &world, &config};
+  emscripten_set_main_loop([] {
+    if (!loop.Session->Frame(*loop.Game, *loop.Config)) emscripten_cancel_main_loop();
+  }, 0, 1);
+#else
+  while (session->Frame(world, config)) {
+  }
+#endif
   return 0;
 }
 

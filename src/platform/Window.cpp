@@ -4,9 +4,11 @@
 #include "render/DriverLeakGuard.h"
 #include "render/Gl.h"
 
+#include <SDL2/SDL.h>
+#ifndef __EMSCRIPTEN__
 #include <EGL/egl.h>
 #include <EGL/eglext.h>
-#include <SDL2/SDL.h>
+#endif
 
 #include <cstdlib>
 #include <filesystem>
@@ -25,6 +27,7 @@ std::future<void>& OffscreenPreparation() {
   return preparation;
 }
 
+#ifndef __EMSCRIPTEN__
 // Opens the display SDL's offscreen driver will open (the first EGL device), which loads the
 // driver and its code generator. The display is left initialised: SDL gets the same one back,
 // already set up, and terminates it when its video stops.
@@ -40,6 +43,7 @@ void OpenOffscreenDisplay() {
   EGLint major = 0, minor = 0;
   if (display != EGL_NO_DISPLAY) eglInitialize(display, &major, &minor);
 }
+#endif
 }  // namespace
 
 void Window::PrepareOffscreen() {
@@ -76,6 +80,9 @@ void EnsureRuntimeDir() {
 }
 
 bool Window::HasDisplay() {
+#ifdef __EMSCRIPTEN__
+  return true;  // the page's canvas
+#endif
   if (const char* asked = std::getenv("SDL_VIDEODRIVER"); asked && *asked) return true;
   EnsureRuntimeDir();
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
@@ -103,9 +110,16 @@ std::unique_ptr<Window> Window::Open(const WindowConfig& config) {
     return nullptr;
   }
   auto w = std::make_unique<Window>(Passkey{});
+#ifdef __EMSCRIPTEN__
+  // The page's canvas: WebGL 2, which is OpenGL ES 3.0.
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
+#else
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+#endif
   SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
   SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
   const Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | (config.Offscreen ? 0u : static_cast<Uint32>(SDL_WINDOW_SHOWN));

@@ -29,7 +29,6 @@ const char* GlslHeader();
   X(void, Viewport, (GLint x, GLint y, GLsizei w, GLsizei h))                                     \
   X(void, Scissor, (GLint x, GLint y, GLsizei w, GLsizei h))                                      \
   X(void, ClearColor, (GLfloat r, GLfloat g, GLfloat b, GLfloat a))                               \
-  X(void, ClearDepth, (GLdouble d))                                                               \
   X(void, Clear, (GLbitfield mask))                                                               \
   X(void, DepthFunc, (GLenum func))                                                               \
   X(void, DepthMask, (GLboolean flag))                                                            \
