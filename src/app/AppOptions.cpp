@@ -111,6 +111,10 @@ const std::vector<Flag>& Flags() {
        [](AppOptions& o, const std::string& v) { double t = 0; auto e = ParseNumber(v, t, 1.0, 86400.0); if (e.empty()) o.Timeout = t; return e; }},
       {"--seed", "N", "seed of the game's random numbers in a headless level run (default 1)",
        [](AppOptions& o, const std::string& v) { uint32_t n = 0; auto e = ParseSeed(v, n); if (e.empty()) o.Seed = n; return e; }},
+      {"--content", "DIR", "play the content folder DIR (an author's copy) instead of the installed one",
+       [](AppOptions& o, const std::string& v) { o.Content = v; return v.empty() ? std::string("needs a folder") : std::string(); }},
+      {"--watch", nullptr, "reload a level or piece template within a second of its file being saved (level authors)",
+       [](AppOptions& o, const std::string&) { o.Watch = true; return std::string(); }},
   };
   return flags;
 }
@@ -168,6 +172,8 @@ AppOptionsResult ParseAppOptions(const std::vector<std::string>& args) {
     result.Error = "--timeout needs --headless with --bot or --no-input";
   } else if (o.Seed && !o.LevelRun()) {
     result.Error = "--seed needs --headless with --bot or --no-input";
+  } else if (o.Watch && (!o.Screenshot.empty() || o.ListLevels)) {
+    result.Error = "--watch reloads content while the game runs: it cannot go with --screenshot or --list-levels";
   } else if (o.LevelRun() && (!o.Scene.empty() || o.ListLevels)) {
     result.Error = "a headless level run plays the game's own scenes: leave out --scene and --list-levels";
   }
