@@ -172,8 +172,8 @@ AppOptionsResult ParseAppOptions(const std::vector<std::string>& args) {
     result.Error = "--timeout needs --headless with --bot or --no-input";
   } else if (o.Seed && !o.LevelRun()) {
     result.Error = "--seed needs --headless with --bot or --no-input";
-  } else if (o.Watch && (!o.Screenshot.empty() || o.ListLevels)) {
-    result.Error = "--watch reloads content while the game runs: it cannot go with --screenshot or --list-levels";
+  } else if (o.Watch && o.ListLevels) {
+    result.Error = "--watch reloads content while the game runs: it cannot go with --list-levels";
   } else if (o.LevelRun() && (!o.Scene.empty() || o.ListLevels)) {
     result.Error = "a headless level run plays the game's own scenes: leave out --scene and --list-levels";
   }

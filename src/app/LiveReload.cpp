@@ -177,6 +177,7 @@ void LiveReload::Reload() {
   TemplateLibrary staged(_world);
   const std::vector<ContentError> all = CheckSavedContent(staged, _pending, false);
   _pending.clear();
+  _lastCheckMs = Milliseconds(std::chrono::steady_clock::now() - began);
   TemplateLibrary& live = _world.Service<TemplateLibrary>();
 
   // Problems of the saved files, and problems new anywhere (a piece whose edit breaks the
@@ -210,9 +211,9 @@ void LiveReload::Reload() {
     return;
   }
   const std::string scene = active->Name;
-  Log::Info("Live reload: {0} read and checked in {1:.0f} ms; restarting the level", names,
-            Milliseconds(std::chrono::steady_clock::now() - began));
+  Log::Info("Live reload: {0} read and checked in {1:.0f} ms; restarting the level", names, *_lastCheckMs);
   _awaitingLevel = _savedAt;
+  _lastReloadMs.reset();
   if (!_world.LoadSceneNow(scene)) {
     _awaitingLevel.reset();
     Log::Error("Live reload: scene {0} could not be loaded again", scene);

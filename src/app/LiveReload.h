@@ -66,8 +66,10 @@ class LiveReload : public WorldService {
   /// What the error panel shows ("" when it is hidden).
   std::string PanelText() const { return _panel.Text(); }
   /// Milliseconds of wall time from the last good save to its level running (empty until a
-  /// reloaded level ran).
+  /// reloaded level ran, and again while the next reloaded level has not).
   std::optional<double> LastReloadMilliseconds() const { return _lastReloadMs; }
+  /// Milliseconds the last reload took to read and check the saved files (empty until one).
+  std::optional<double> LastCheckMilliseconds() const { return _lastCheckMs; }
 
   void OnLevelLoaded(GameEvents::LevelLoaded e);
 
@@ -97,6 +99,7 @@ class LiveReload : public WorldService {
   int _reloads = 0;
   int _refusals = 0;
   std::optional<double> _lastReloadMs;
+  std::optional<double> _lastCheckMs;
   bool _bound = false;
 };
 
