@@ -73,22 +73,26 @@ void LiveReload::Start(std::unique_ptr<FileWatcher> watcher, const fs::path& con
   Log::Info("Live reload: watching {0} ({1})", contentDir.string(), _watcher->Method());
 }
 
-bool LiveReload::Reloadable(const fs::path& file) const {
-  if (file == _watcher->Folder()) return true;
-  const std::string name = file.filename().string();
-  // Editors' lock and swap files sit beside the level as dot files.
-  if (file.extension() != ".json" || name.empty() || name[0] == '.') return false;
+LiveReload::Kind LiveReload::KindOf(const fs::path& file) const {
+  if (file == _watcher->Folder()) return Kind::Content;
   const fs::path relative = file.lexically_relative(_watcher->Folder());
-  if (relative.empty() || *relative.begin() == "..") return false;
+  if (relative.empty() || *relative.begin() == "..") return Kind::Other;
+  const std::string name = file.filename().string();
+  // Editors save beside the file: swap and lock files (".Level1.json.swp"), backups
+  // ("Level1.json~"), temporaries renamed over the file once written ("Level1.json.tmp").
+  if (name.empty() || name[0] == '.' || file.extension() != ".json") return Kind::Other;
   const fs::path top = *relative.begin();
-  return top == "scenes" || top == "levels" || top == "templates";
+  if (top == "scenes" || top == "levels" || top == "templates") return Kind::Content;
+  return Kind::StartOnly;
 }
 
 void LiveReload::OnEndOfFrame() {
   if (!_watcher) return;
   const auto now = std::chrono::steady_clock::now();
   for (const fs::path& file : _watcher->TakeChanges()) {
-    if (!Reloadable(file)) {
+    const Kind kind = KindOf(file);
+    if (kind == Kind::Other) continue;
+    if (kind == Kind::StartOnly) {
       Log::Info("Live reload: {0} changed; it is read at the next start", ContentPaths::DisplayName(file, _contentDir));
       continue;
     }

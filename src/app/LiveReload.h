@@ -11,8 +11,8 @@
 // loaded again, so that its level loader puts the saved level, as edited, into it. The time
 // from the save to the level running again is written to the log.
 //
-// Materials, meshes, textures and creatures are read at start-up only; a change to them is
-// noted in the log and waits for the next start.
+// Materials, meshes and creatures are read at start-up only; a change to them is noted in
+// the log and waits for the next start.
 
 #include "app/ReloadErrorPanel.h"
 #include "engine/ContentError.h"
@@ -75,9 +75,12 @@ class LiveReload : public WorldService {
 
  private:
   using SteadyTime = std::chrono::steady_clock::time_point;
-  /// True for a file whose change a reload picks up: a .json file of the scenes, levels or
-  /// templates, or the folder itself (the watcher lost track).
-  bool Reloadable(const std::filesystem::path& file) const;
+  enum class Kind {
+    Content,    ///< a .json file of the scenes, levels or templates (or the whole folder: the watcher lost track)
+    StartOnly,  ///< a .json file of the materials, meshes or creatures, read at start-up only
+    Other,      ///< an editor's swap, backup or temporary file, a texture: not content to read again
+  };
+  Kind KindOf(const std::filesystem::path& file) const;
   void Reload();
   /// Loads the saved templates into `staged` and checks them, the levels and the scene that
   /// plays (or every scene) as the level checker does; returns with `staged` holding the running set and the World's library

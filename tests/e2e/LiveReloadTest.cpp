@@ -81,9 +81,9 @@ class LiveReloadTest : public ::testing::TestWithParam<Watcher> {
   }
 
   /// Plays frames (each followed by a short real pause, as a window's frames are) until `done`
-  /// or five seconds of wall time.
-  bool RunUntil(const std::function<bool()>& done) {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  /// or `seconds` of wall time (generous: a sanitizer build on a busy machine is slow).
+  bool RunUntil(const std::function<bool()>& done, double seconds = 60.0) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
     while (std::chrono::steady_clock::now() < until) {
       world->Frame(1.0f / 60.0f);
       if (done()) return true;
@@ -194,10 +194,15 @@ TEST_F(LiveReload_, ASaveThatFailsItsChecksKeepsTheRunningLevelAndShowsWhy) {
 TEST_F(LiveReload_, ASavedPieceReachesTheLevelThatPlacesIt) {
   Start();
   LogCapture log;
-  // A material file is read at start only: noted, nothing reloads.
+  // An editor's swap and backup files are passed over; a material is read at start only:
+  // noted, nothing reloads.
+  std::ofstream(content / "levels" / ".Level1.json.swp") << "swap";
+  std::ofstream(content / "levels" / "Level1.json~") << "{";
   std::ofstream(content / "materials" / "Unused.json") << "{}";
   ASSERT_TRUE(RunUntil([&] { return log.ContainsFragment("Live reload: content/materials/Unused.json changed; it is read at the next start"); }));
-  EXPECT_EQ(reload->Reloads(), 0);
+  EXPECT_FALSE(RunUntil([&] { return reload->Reloads() + reload->Refusals() > 0; }, 0.5)) << "nothing to reload";
+  EXPECT_FALSE(log.ContainsFragment("Level1.json~"));
+  EXPECT_FALSE(log.ContainsFragment(".Level1.json.swp"));
 
   Replace("templates/skate/GoodGate.json", "\"children\": [", "\"children\": [\n   {\"name\": \"Sparkle\"},");
   ASSERT_TRUE(RunUntil([&] { return world->Find("Sparkle") != nullptr; })) << "the edited piece never reached the level";
