@@ -212,5 +212,20 @@ TEST_F(LiveReload_, ASavedPieceReachesTheLevelThatPlacesIt) {
   EXPECT_EQ(reload->Reloads(), 1);
 }
 
+TEST_F(LiveReload_, AProblemTheContentStartedWithBlocksOnlyASaveOfItsOwnFile) {
+  Replace("levels/Level2.json", "\"name\": \"Track\",", "\"name\": \"Track\", \"bogus\": 1,");
+  Start();
+  Replace("levels/Level1.json", kGateAnchor, std::string(kFreshGate) + kGateAnchor);
+  ASSERT_TRUE(RunUntil([&] { return reload->Reloads() + reload->Refusals() == 1; }));
+  EXPECT_EQ(reload->Reloads(), 1) << "Level2's old problem is not Level1's: " << reload->PanelText();
+  ASSERT_TRUE(RunUntil([&] { return world->Find("FreshGate") != nullptr; }));
+
+  // Saving Level2 again, its problem still in it, is refused: the author sees it now.
+  Replace("levels/Level2.json", "\"name\": \"Track\",", "\"name\": \"Track\", \"active\": true,");
+  ASSERT_TRUE(RunUntil([&] { return reload->Refusals() == 1; }));
+  EXPECT_NE(reload->PanelText().find("content/levels/Level2.json: "), std::string::npos) << reload->PanelText();
+  EXPECT_NE(reload->PanelText().find("bogus"), std::string::npos) << reload->PanelText();
+}
+
 }  // namespace
 }  // namespace tb::e2e
