@@ -109,7 +109,7 @@ TEST_P(FileWatchers, EachKindOfSaveIsReportedOnce) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, FileWatchers, ::testing::Values(Kind::Inotify, Kind::Polling),
-                         [](const ::testing::TestParamInfo<Kind>& info) { return info.param == Kind::Inotify ? "Inotify" : "Polling"; });
+                         [](const ::testing::TestParamInfo<Kind>& param) { return param.param == Kind::Inotify ? "Inotify" : "Polling"; });
 
 TEST(PollingFileWatcher, LooksNoMoreOftenThanItsInterval) {
   std::string pattern = (fs::temp_directory_path() / "tubular-poll-XXXXXX").string();

@@ -132,7 +132,7 @@ TEST_P(LiveReloadTest, ASavedLevelRestartsInPlaceWithTheNewPiece) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Watchers, LiveReloadTest, ::testing::Values(Watcher::System, Watcher::Polling),
-                         [](const ::testing::TestParamInfo<Watcher>& info) { return info.param == Watcher::System ? "System" : "Polling"; });
+                         [](const ::testing::TestParamInfo<Watcher>& param) { return param.param == Watcher::System ? "System" : "Polling"; });
 
 using LiveReload_ = LiveReloadTest;
 
