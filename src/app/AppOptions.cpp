@@ -145,6 +145,10 @@ const std::vector<Flag>& Flags() {
        [](AppOptions& o, const std::string& v) { double t = 0; auto e = ParseNumber(v, t, 1.0, 86400.0); if (e.empty()) o.Timeout = t; return e; }},
       {"--seed", "N", "seed of the random numbers: rivals' lanes and sizes, colours, flying pieces, effects (default 1; a seed replays its run)",
        [](AppOptions& o, const std::string& v) { uint32_t n = 0; auto e = ParseSeed(v, n); if (e.empty()) o.Seed = n; return e; }},
+      {"--content", "DIR", "play the content folder DIR (an author's copy) instead of the installed one",
+       [](AppOptions& o, const std::string& v) { o.Content = v; return v.empty() ? std::string("needs a folder") : std::string(); }},
+      {"--watch", nullptr, "reload a level or piece template within a second of its file being saved (level authors)",
+       [](AppOptions& o, const std::string&) { o.Watch = true; return std::string(); }},
   };
   return flags;
 }
@@ -200,6 +204,8 @@ AppOptionsResult ParseAppOptions(const std::vector<std::string>& args) {
     result.Error = "--no-input needs --headless (in a window the finger is yours)";
   } else if (o.Timeout && !o.LevelRun()) {
     result.Error = "--timeout needs --headless with --bot or --no-input";
+  } else if (o.Watch && o.ListLevels) {
+    result.Error = "--watch reloads content while the game runs: it cannot go with --list-levels";
   } else if (o.LevelRun() && (!o.Scene.empty() || o.ListLevels)) {
     result.Error = "a headless level run plays the game's own scenes: leave out --scene and --list-levels";
   }

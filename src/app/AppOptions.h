@@ -31,6 +31,8 @@ struct AppOptions {
   bool NoInput = false;              ///< headless play with no finger at all
   std::optional<double> Timeout;     ///< a headless level run that lasts this long ends as a time-out
   std::optional<uint32_t> Seed;      ///< seed of the game's random numbers (default kDefaultSeed)
+  std::string Content;               ///< the content folder to play; empty: the installed (or built) one
+  bool Watch = false;                ///< reload level and piece templates when their files are saved
 
   static constexpr double kDefaultTimeout = 300.0;  ///< five simulated minutes
   static constexpr uint32_t kDefaultSeed = 1;

@@ -4,6 +4,7 @@
 #include "app/AppOptions.h"
 #include "app/AppSetup.h"
 #include "app/HeadlessLevelRun.h"
+#include "app/LiveReload.h"
 #include "app/WebProbe.h"
 #include "bot/Bot.h"
 #include "engine/ContentPaths.h"
@@ -23,6 +24,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -31,6 +33,14 @@ namespace {
 // The scene a player starts in: the boot scene starts the publisher's SDK and moves on to
 // the game scene.
 constexpr const char* kFirstScene = "boot";
+
+// With --watch, saved level and piece files reload while the game runs.
+void WatchContent(tb::World& world, bool watch) {
+  if (!watch) return;
+  tb::LiveReload& reload = world.Service<tb::LiveReload>();
+  reload.KeepScenes = {kFirstScene};
+  reload.Start(tb::LiveReload::OpenWatcher(tb::ContentPaths::Dir()), tb::ContentPaths::Dir());
+}
 
 }  // namespace
 
@@ -66,6 +76,21 @@ int main(int argc, char** argv) {
   if (!options.Screenshot.empty()) {
     Window::PrepareOffscreen();
     Font::Prefetch(Font::DefaultName);
+  }
+
+  // The content folder: an author's copy, else the installed one (or the source tree's).
+  if (!options.Content.empty()) {
+    if (const std::string problem = ContentPaths::CheckDir(options.Content); !problem.empty()) {
+      std::fprintf(stderr, "%s: --content %s: %s\n", program.c_str(), options.Content.c_str(), problem.c_str());
+      return kBadFlagsExitCode;
+    }
+    std::error_code ec;
+    const std::filesystem::path absolute = std::filesystem::absolute(options.Content, ec);
+    ContentPaths::SetDir(ec ? std::filesystem::path(options.Content) : absolute);
+  } else if (const std::string problem = ContentPaths::CheckDir(ContentPaths::Dir()); !problem.empty()) {
+    std::fprintf(stderr, "%s: no content to play: %s (looked for %s beside the program, then %s); give one with --content DIR\n",
+                 program.c_str(), problem.c_str(), ContentPaths::InstalledDir().string().c_str(), ContentPaths::Dir().string().c_str());
+    return 1;
   }
 
   // Everything content files name must be known before the first file is read.
@@ -104,6 +129,7 @@ int main(int argc, char** argv) {
     {
       World world;
       SceneFile::InstallSceneSource(world);
+      WatchContent(world, options.Watch);
       HeadlessLevelRun::Config run;
       run.Bot = options.Bot;
       run.Timeout = options.Timeout.value_or(AppOptions::kDefaultTimeout);
@@ -124,6 +150,7 @@ int main(int argc, char** argv) {
 
   World world;
   SceneFile::InstallSceneSource(world);
+  WatchContent(world, options.Watch);
   if (options.Bot) world.Service<Bot>();
   WebProbe::Watch(world);  // the browser page's tests read the game through it
 

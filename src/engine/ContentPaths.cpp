@@ -1,26 +1,68 @@
 #include "engine/ContentPaths.h"
 
+#include <fmt/format.h>
+
 #include <algorithm>
+#include <system_error>
 
 namespace tb {
 
 namespace fs = std::filesystem;
 
 namespace {
-// The content folder chosen by the app's flag; empty means the build's folder. Set once at
+// The content folder chosen by the app's flag; empty means the default one. Set once at
 // start-up, before any content is read.
 fs::path& OverrideDir() {
   static fs::path dir;
   return dir;
 }
+
+// The folder of the running program. Linux names it in /proc; elsewhere there is none and the
+// build's folder serves.
+fs::path ProgramFolder() {
+  std::error_code ec;
+  const fs::path self = fs::read_symlink("/proc/self/exe", ec);
+  return ec ? fs::path() : self.parent_path();
+}
 }  // namespace
 
 fs::path ContentPaths::Dir() {
   const fs::path& o = OverrideDir();
-  return o.empty() ? fs::path(TUBULAR_CONTENT_DIR) : o;
+  return o.empty() ? DefaultDir() : o;
 }
 
 void ContentPaths::SetDir(fs::path dir) { OverrideDir() = std::move(dir); }
+
+fs::path ContentPaths::InstalledDir() {
+  const fs::path folder = ProgramFolder();
+  return folder.empty() ? fs::path() : (folder.parent_path() / "share" / "tubular");
+}
+
+fs::path ContentPaths::DefaultDir() {
+  // Looked up once: the program does not move while it runs. An installed program never
+  // reads the tree it was built from, even when that tree is still there.
+  static const fs::path dir = [] {
+    const fs::path installed = InstalledDir();
+    if (!installed.empty() && CheckDir(installed).empty()) return installed;
+    return fs::path(TUBULAR_CONTENT_DIR);
+  }();
+  return dir;
+}
+
+std::string ContentPaths::CheckDir(const fs::path& dir) {
+  if (dir.empty()) return "needs a folder";
+  std::error_code ec;
+  const fs::file_status status = fs::status(dir, ec);
+  if (ec || !fs::exists(status)) return fmt::format("{0} does not exist", dir.string());
+  if (!fs::is_directory(status)) return fmt::format("{0} is not a folder", dir.string());
+  if (!fs::is_directory(dir / "scenes", ec)) {
+    return fmt::format("{0} is not a content folder: it has no scenes/ folder (expected scenes/, levels/ and templates/)", dir.string());
+  }
+  // A folder the program may not list would fail later file by file; say it once here.
+  fs::directory_iterator probe(dir / "scenes", ec);
+  if (ec) return fmt::format("{0} cannot be read: {1}", (dir / "scenes").string(), ec.message());
+  return "";
+}
 
 std::vector<fs::path> ContentPaths::TemplateDirs(const fs::path& contentDir) {
   return {contentDir / "templates", contentDir / "levels"};

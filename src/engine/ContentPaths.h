@@ -6,8 +6,10 @@
 //   <content>/templates/**.json      piece and rider templates, one per file
 //   <content>/levels/**.json         level templates, one per file
 //
-// The build defines TUBULAR_CONTENT_DIR as the source tree's content folder; the app may point
-// elsewhere (a flag) with SetDir.
+// Which folder is the content: the one the app chose (its --content flag), else the installed
+// content beside the program (<prefix>/share/tubular for <prefix>/bin/tubular, as installed by
+// `cmake --install` or the .deb), else the source tree's content folder the build names in
+// TUBULAR_CONTENT_DIR (a program run from its build tree).
 
 #include <filesystem>
 #include <optional>
@@ -19,10 +21,19 @@ namespace tb {
 
 class ContentPaths {
  public:
-  /// The content folder: the one given to SetDir, else the build's TUBULAR_CONTENT_DIR.
+  /// The content folder: the one given to SetDir, else DefaultDir().
   static std::filesystem::path Dir();
-  /// Uses `dir` as the content folder from now on; an empty path restores the build's folder.
+  /// Uses `dir` as the content folder from now on; an empty path restores DefaultDir().
   static void SetDir(std::filesystem::path dir);
+  /// The content folder when none is chosen: InstalledDir() when that is a content folder,
+  /// else the build's TUBULAR_CONTENT_DIR.
+  static std::filesystem::path DefaultDir();
+  /// Where an installed program keeps its content: ../share/tubular from the folder of the
+  /// running program (empty when the program's own path cannot be read).
+  static std::filesystem::path InstalledDir();
+  /// Why `dir` cannot serve as a content folder ("" when it can): it is missing, not a
+  /// folder, or has no scenes/ folder.
+  static std::string CheckDir(const std::filesystem::path& dir);
 
   /// The folders whose JSON files are templates, in loading order.
   static std::vector<std::filesystem::path> TemplateDirs(const std::filesystem::path& contentDir);

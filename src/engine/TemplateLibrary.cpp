@@ -99,6 +99,22 @@ std::vector<ContentError> TemplateLibrary::LoadSources(const std::vector<Source>
   return errors;
 }
 
+void TemplateLibrary::Clear() {
+  assert(!_errors && "templates cannot be cleared while a set loads");
+  for (auto& [name, entry] : _entries) {
+    if (GameObject* root = entry.Object.Get()) _world.Destroy(*root);
+  }
+  _entries.clear();
+  _missing.clear();
+}
+
+void TemplateLibrary::Swap(TemplateLibrary& other) {
+  assert(&_world == &other._world && "templates are objects of their World");
+  assert(!_errors && !other._errors && "templates cannot be traded while a set loads");
+  _entries.swap(other._entries);
+  _missing.swap(other._missing);
+}
+
 GameObject* TemplateLibrary::Find(std::string_view name) const {
   auto it = _entries.find(name);
   return it == _entries.end() ? nullptr : it->second.Object.Get();

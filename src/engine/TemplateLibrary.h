@@ -43,6 +43,14 @@ class TemplateLibrary : public WorldService {
   /// Loads texts as one set (tools and tests).
   std::vector<ContentError> LoadSources(const std::vector<Source>& sources);
 
+  /// Forgets every template, so that the files can be loaded again (live reload). Their
+  /// objects are queued for destruction and go at the World's next flush (a scene load, the
+  /// end of a frame); copies already instantiated are not touched.
+  void Clear();
+  /// Trades every template with `other`, a library of the same World: a set loaded on the
+  /// side (live reload checks the saved files there) takes over, or goes back.
+  void Swap(TemplateLibrary& other);
+
   /// The root of the template named `name`, or null.
   GameObject* Find(std::string_view name) const;
   /// Every template name, sorted.

@@ -107,5 +107,20 @@ TEST(AppOptionsTest, HelpListsEveryFlag) {
   }
 }
 
+TEST(AppOptionsTest, LevelAuthorsPlayTheirOwnContentAndWatchIt) {
+  const AppOptionsResult r = ParseAppOptions({"--content", "/home/me/levels-copy", "--watch"});
+  ASSERT_TRUE(r.Ok()) << r.Error;
+  EXPECT_EQ(r.Options.Content, "/home/me/levels-copy");
+  EXPECT_TRUE(r.Options.Watch);
+  EXPECT_TRUE(ParseAppOptions({"--headless", "--bot", "--watch", "--content=copy"}).Ok()) << "a headless run may watch too";
+  EXPECT_EQ(ParseAppOptions({"--content="}).Error, "--content : needs a folder");
+  EXPECT_EQ(ParseAppOptions({"--content"}).Error, "--content needs a value (DIR)");
+  EXPECT_TRUE(ParseAppOptions({"--watch", "--screenshot", "a.png", "--at", "8"}).Ok()) << "a picture of the reloaded level";
+  EXPECT_EQ(ParseAppOptions({"--watch", "--list-levels"}).Error, "--watch reloads content while the game runs: it cannot go with --list-levels");
+  const std::string help = AppOptionsHelp("tubular");
+  EXPECT_NE(help.find("--content DIR"), std::string::npos);
+  EXPECT_NE(help.find("--watch "), std::string::npos);
+}
+
 }  // namespace
 }  // namespace tb

@@ -1,10 +1,10 @@
 // levelcheck: lists every problem of the game's content (scenes, level and piece templates),
 // one line each with the file and the JSON path, without running the game.
 //
-//   levelcheck [CONTENT_DIR] [--map OUT_DIR]
+//   levelcheck [--content DIR | DIR] [--map OUT_DIR]
 //
-// CONTENT_DIR defaults to the source tree's content folder. --map also draws a map of every
-// level into OUT_DIR/<Template>.png, with the problems marked where they are.
+// The content folder defaults to the game's own. --map also draws a map of every level into
+// OUT_DIR/<Template>.png, with the problems marked where they are.
 //
 // Exit status: 0 when the content is clean, 1 when problems were found, 2 for bad arguments.
 
@@ -23,8 +23,8 @@ namespace {
 
 void Usage(std::FILE* to, const char* program) {
   std::fprintf(to,
-               "Usage: %s [CONTENT_DIR] [--map OUT_DIR]\n\n"
-               "Checks the game's scenes, level templates and piece templates in CONTENT_DIR (default:\n"
+               "Usage: %s [--content DIR | DIR] [--map OUT_DIR]\n\n"
+               "Checks the game's scenes, level templates and piece templates in DIR (default:\n"
                "%s) and prints one line per problem: file, JSON path, what is wrong.\n"
                "  --map OUT_DIR  also draw a map of every level as OUT_DIR/<Template>.png: the track from\n"
                "                 above and unrolled, its pieces by kind and colour, the problems marked\n"
@@ -54,22 +54,33 @@ int main(int argc, char** argv) {
       mapDir = argv[++i];
       continue;
     }
-    if (!arg.empty() && arg[0] == '-') {
+    std::string dir = arg;
+    if (arg == "--content" || arg.rfind("--content=", 0) == 0) {
+      if (arg == "--content") {
+        if (i + 1 >= argc) {
+          std::fprintf(stderr, "%s: --content needs a folder\n", program);
+          return 2;
+        }
+        dir = argv[++i];
+      } else {
+        dir = arg.substr(std::string("--content=").size());
+      }
+    } else if (!arg.empty() && arg[0] == '-') {
       std::fprintf(stderr, "%s: unknown flag %s\n", program, arg.c_str());
       Usage(stderr, program);
       return 2;
     }
     if (contentGiven) {
-      std::fprintf(stderr, "%s: expected at most one content folder, got %s as well\n", program, arg.c_str());
+      std::fprintf(stderr, "%s: expected one content folder, got a second: %s\n", program, dir.c_str());
       Usage(stderr, program);
       return 2;
     }
     std::error_code ec;
-    if (!std::filesystem::is_directory(arg, ec)) {
-      std::fprintf(stderr, "%s: %s is not a folder\n", program, arg.c_str());
+    if (dir.empty() || !std::filesystem::is_directory(dir, ec)) {
+      std::fprintf(stderr, "%s: %s is not a folder\n", program, dir.c_str());
       return 2;
     }
-    contentDir = arg;
+    contentDir = dir;
     contentGiven = true;
   }
   // The map folder is tried before the long checks, so that a typo costs nothing.

@@ -17,6 +17,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
 namespace {
@@ -114,6 +115,12 @@ int main(int argc, char** argv) {
   // The components' own lines (set-up chatter) would mix with the JSON: keep them quiet.
   Log::SetEchoToConsole(false);
   const std::filesystem::path content = parsed->Content.empty() ? ContentPaths::Dir() : std::filesystem::path(parsed->Content);
+  std::error_code ec;
+  if (!std::filesystem::is_directory(content, ec)) {
+    std::fprintf(stderr, "place_ai: --content %s is not a folder\n", content.string().c_str());
+    return kBadArguments;
+  }
+  ContentPaths::SetDir(content);
   RegisterAppContent(content);
 
   const AIPlacementResult result = PlaceLevelAI(parsed->Level, content, parsed->Rotate);
