@@ -9,8 +9,12 @@
 //                      ratio after_vs_before, awake_after_5s (bodies still awake then:
 //                      settled loose voxels must sleep), flying_after_5s (loose voxels
 //                      still moving faster than 1 unit/s) and moving_after_5s (loose voxels
-//                      above the sleep thresholds of 0.1, which cannot sleep yet)
+//                      above the sleep thresholds of 0.1, which cannot sleep yet) and
+//                      loose_after_5s (knocked-off voxels the creature still watches: not yet
+//                      pinned where they came to rest)
 // (An empty frame, for scale, is EmptyFrame in the same program.)
+//
+// The voxels are on the voxel layer, as the shipped creatures' are.
 //
 // Every repetition builds the scene afresh (untimed) and lets it settle before the impact.
 //
@@ -23,6 +27,7 @@
 #include "engine/World.h"
 #include "game/core/Tag.h"
 #include "game/voxel/CannonProjectileComponent.h"
+#include "game/voxel/VoxelAssets.h"
 #include "game/voxel/VoxelMarker.h"
 #include "game/voxel/VoxelObjectComponent.h"
 #include "physics/BoxCollider.h"
@@ -100,6 +105,7 @@ struct ImpactScene {
         for (int z = 0; z < kSide; ++z) {
           GameObject& v = w.CreateTemplateObject("Voxel", &body.GetTransform());
           v.SetTag("Voxel");
+          v.SetLayer(VoxelAssets::VoxelLayer);
           v.GetTransform().SetLocalPosition(Vec3(x, y, z) * kVoxel + Vec3(0.0f, 0.5f * kVoxel, 0.0f));
           v.GetTransform().SetLocalScale(Vec3(kVoxel));
           v.AddComponent<VoxelMarker>();
@@ -150,7 +156,8 @@ struct ImpactScene {
 
 void ImpactFrames(benchmark::State& state) {
   SetUpOnce();
-  double worst = 0.0, mean = 0.0, before = 0.0, after = 0.0, awake = 0.0, flying = 0.0, moving = 0.0, loose = 0.0, impactMs = 0.0;
+  double worst = 0.0, mean = 0.0, before = 0.0, after = 0.0, awake = 0.0, flying = 0.0, moving = 0.0, loose = 0.0, impactMs = 0.0,
+         stillLoose = 0.0;
   for (auto _ : state) {
     ImpactScene scene;
     World& w = *scene.world;
@@ -176,6 +183,7 @@ void ImpactFrames(benchmark::State& state) {
       moving += speed > 0.1f || spin > 0.1f;  // above the sleep thresholds
     }
     loose = healthBefore - scene.creature->GetHealth();
+    stillLoose = static_cast<double>(scene.creature->LooseCount());
     state.SetIterationTime(mean / 1000.0);
   }
   state.counters["worst_frame_ms"] = worst;
@@ -188,7 +196,9 @@ void ImpactFrames(benchmark::State& state) {
   state.counters["flying_after_5s"] = flying;
   state.counters["moving_after_5s"] = moving;
   state.counters["voxels_freed"] = loose;
+  state.counters["loose_after_5s"] = stillLoose;
 }
 BENCHMARK(ImpactFrames)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+
 
 }  // namespace
