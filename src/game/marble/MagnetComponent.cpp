@@ -9,20 +9,31 @@
 #include "physics/Physics.h"
 #include "physics/Rigidbody.h"
 
+#include <cmath>
+
 namespace tb {
 
 void MagnetComponent::VisitFields(FieldVisitor& v) {
   v.Field("MagnetLayer", MagnetLayer);
   v.Field("MagnetRadius", MagnetRadius);
   v.Field("MagnetForce", MagnetForce);
+  v.Field("MagnetDamping", MagnetDamping);
 }
 
 void MagnetComponent::OnCreate() { _gm = GameManager::Instance(); }
 
 void MagnetComponent::OnPhysicsStep() {
-  if (!GameUtils::IsPlaying(_gm)) return;
+  const Vec3 here = GetTransform().Position();
   const float dt = Time::DeltaTime();
-  for (Collider* collider : Physics::OverlapSphere(GetTransform().Position(), MagnetRadius, MagnetLayer)) {
+  // The magnet's own velocity over the last step: the damper works on the marbles' motion
+  // relative to it, so that the group keeps the ball's pace instead of being held back.
+  const Vec3 magnetVelocity = _hasLast && dt > 0.0f ? (here - _lastPosition) / dt : Vec3(0.0f);
+  _lastPosition = here;
+  _hasLast = true;
+  if (!GameUtils::IsPlaying(_gm)) return;
+  // The spring's stiffness per unit of distance, as the pull below applies it.
+  const float stiffness = MagnetForce * dt;
+  for (Collider* collider : Physics::OverlapSphere(here, MagnetRadius, MagnetLayer)) {
     MarbleComponent* marble = collider->GetGameObject().GetComponent<MarbleComponent>();
     if (!marble || !marble->CanMagnet() || marble->Dropped()) continue;
     Rigidbody* rb = marble->RB();
@@ -31,7 +42,14 @@ void MagnetComponent::OnPhysicsStep() {
     const Vec3 v = GetTransform().Position() - rb->Position();
     const float length = glm::length(v);
     const Vec3 direction = length < 0.00001f ? Vec3(0.0f) : v / length;
-    rb->AddForce(direction * (MagnetForce * dt * length), ForceMode::Force);
+    Vec3 force = direction * (MagnetForce * dt * length);
+    if (MagnetDamping > 0.0f && stiffness > 0.0f) {
+      const float damping = 2.0f * MagnetDamping * std::sqrt(stiffness * rb->Mass());
+      // Along the spring only, as a damper beside a spring works: it stops the marble swinging
+      // to and fro through the magnet without pressing it sideways into the walls.
+      force += direction * (glm::dot(magnetVelocity - rb->Velocity(), direction) * damping);
+    }
+    rb->AddForce(force, ForceMode::Force);
   }
 }
 

@@ -3,9 +3,15 @@
 // it pulls each collected, not dropped marble within MagnetRadius towards itself with a force
 // that grows with the marble's distance, like a spring. The group thus gathers round the
 // object that carries the magnet and follows it.
+//
+// A bare spring lets every marble swing round the magnet for ever, so the group spreads over
+// the track and drifts through gates and bumpers far off the ball's line. MagnetDamping adds
+// the damper of the spring: a pull against each marble's velocity relative to the magnet, as a
+// fraction of the critical damping for the marble's mass (0, the default: the bare spring).
 
 #include "engine/Component.h"
 #include "engine/Fields.h"
+#include "engine/Math.h"
 
 namespace tb {
 
@@ -18,6 +24,7 @@ class MagnetComponent : public Component {
   LayerMask MagnetLayer;      ///< the layers searched for marbles
   float MagnetRadius = 10.0f;
   float MagnetForce = 10.0f;  ///< spring strength of the pull
+  float MagnetDamping = 0.0f; ///< damping of the spring, 1 = critical (no overshoot)
 
   void VisitFields(FieldVisitor& v) override;
   void OnCreate() override;
@@ -25,6 +32,8 @@ class MagnetComponent : public Component {
 
  private:
   Handle<GameManager> _gm;
+  Vec3 _lastPosition{0.0f};  ///< the magnet's position at the last step, for its velocity
+  bool _hasLast = false;
 };
 
 }  // namespace tb

@@ -198,6 +198,37 @@ TEST_F(MarbleTest, TheMagnetPullsCollectedMarblesLikeASpringAndNothingElse) {
   ExpectVecNear(at4.RB()->Velocity(), Vec3(0.0f), 1e-5f);
 }
 
+TEST_F(MarbleTest, TheMagnetsDamperStopsAMarbleSwingingThroughIt) {
+  struct Case {
+    float Damping;
+    float MostOvershoot, LeastOvershoot;  // how far past the magnet the marble may swing
+    float SettledWithin;                  // distance from the magnet after three seconds
+  };
+  for (const Case& c : {Case{0.0f, 4.5f, 3.0f, 5.0f}, Case{1.0f, 0.3f, -1.0f, 0.5f}}) {
+    SCOPED_TRACE(c.Damping);
+    Build({.Floor = false});
+    GameObject& m = world->CreateObject("Magnet");
+    m.GetTransform().SetPosition({50.0f, 0.0f, 0.0f});
+    MagnetComponent& own = m.AddComponent<MagnetComponent>();
+    own.MagnetLayer = LayerMask::Of(MarbleLayer);
+    own.MagnetForce = 600.0f;
+    own.MagnetDamping = c.Damping;
+    magnet->MagnetForce = 0.0f;  // the player's own stays out of it
+    MarbleComponent& marble = Collected(Vec3(54.0f, 0.0f, 0.0f));
+    marble.RB()->SetIsKinematic(false);
+    marble.RB()->SetUseGravity(false);
+    MessageBusStatic::Bus().Send(GameEvents::Start{0});
+    float overshoot = -10.0f;
+    for (int i = 0; i < 180; ++i) {
+      Frames(1);
+      overshoot = std::max(overshoot, 50.0f - marble.GetTransform().Position().x);
+    }
+    EXPECT_LE(overshoot, c.MostOvershoot);
+    EXPECT_GE(overshoot, c.LeastOvershoot);
+    EXPECT_LT(glm::distance(marble.GetTransform().Position(), Vec3(50.0f, 0.0f, 0.0f)), c.SettledWithin);
+  }
+}
+
 // --- Marble gates ------------------------------------------------------------------------------
 
 struct GatePiece {
