@@ -85,6 +85,11 @@ void CannonController::ActivateCannon() {
   if (CannonCam) CannonCam->GetGameObject().SetActive(true);
 }
 
+bool CannonController::AwaitsTouch() const {
+  const GameManager* gm = GameManager::Instance().Get();
+  return _activated && !_endOfLevel && !_aiming && !_balls.empty() && gm && gm->GetState() == GameStateEnum::Shooting;
+}
+
 std::optional<RaycastHit> CannonController::GetHitPoint() const {
   const Camera* cam = _cam ? _cam.Get() : Camera::Main();
   if (!cam) return std::nullopt;
