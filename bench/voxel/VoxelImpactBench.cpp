@@ -57,6 +57,7 @@ constexpr float kVoxel = 0.3f;
 constexpr float kFrame = 1.0f / 60.0f;
 constexpr int kSettleFrames = 60;
 constexpr int kSampleFrames = 30;  // frames averaged for "before" and "5 s after"
+constexpr double kFrameBudgetMs = 3.0;  // what a frame of the 3 s after the impact may cost
 
 // The game's tags (voxels are recognised by theirs), a store that writes nothing, a quiet log.
 void SetUpOnce() {
@@ -71,7 +72,7 @@ void SetUpOnce() {
 
 double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
-double TimeFrames(World& world, int count, double* worst = nullptr) {
+double TimeFrames(World& world, int count, double* worst = nullptr, int* over = nullptr) {
   double total = 0.0;
   for (int i = 0; i < count; ++i) {
     const auto t0 = Clock::now();
@@ -79,6 +80,7 @@ double TimeFrames(World& world, int count, double* worst = nullptr) {
     const double ms = Ms(Clock::now() - t0);
     total += ms;
     if (worst) *worst = std::max(*worst, ms);
+    if (over && ms > kFrameBudgetMs) ++*over;
   }
   return total / count;
 }
@@ -157,7 +159,7 @@ struct ImpactScene {
 void ImpactFrames(benchmark::State& state) {
   SetUpOnce();
   double worst = 0.0, mean = 0.0, before = 0.0, after = 0.0, awake = 0.0, flying = 0.0, moving = 0.0, loose = 0.0, impactMs = 0.0,
-         stillLoose = 0.0;
+         stillLoose = 0.0, overBudget = 0.0;
   for (auto _ : state) {
     ImpactScene scene;
     World& w = *scene.world;
@@ -169,9 +171,11 @@ void ImpactFrames(benchmark::State& state) {
     scene.Hit();
     impactMs = Ms(Clock::now() - t0);
     worst = 0.0;
+    int over = 0;
     const double first = impactMs + TimeFrames(w, 1);
-    mean = (first + 179.0 * TimeFrames(w, 179, &worst)) / 180.0;  // the 3 s after the impact
+    mean = (first + 179.0 * TimeFrames(w, 179, &worst, &over)) / 180.0;  // the 3 s after the impact
     worst = std::max(worst, first);
+    overBudget = over + (first > kFrameBudgetMs ? 1 : 0);
     for (int i = 0; i < 120 - kSampleFrames / 2; ++i) w.Frame(kFrame);
     after = TimeFrames(w, kSampleFrames);  // centred on 5 s after the impact
     awake = w.Service<PhysicsWorld>().GetStats().AwakeBodies;
@@ -197,6 +201,7 @@ void ImpactFrames(benchmark::State& state) {
   state.counters["moving_after_5s"] = moving;
   state.counters["voxels_freed"] = loose;
   state.counters["loose_after_5s"] = stillLoose;
+  state.counters["frames_over_3ms"] = overBudget;
 }
 BENCHMARK(ImpactFrames)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 

@@ -44,7 +44,7 @@ class LooseVoxels {
   static constexpr float MostDamping = 5.0f;
   /// From this age on a voxel lying on something is pinned as soon as it is slower than
   /// SlowSpeed: what tumbles over the rubble after the blast stops there.
-  static constexpr float PinAfter = 0.4f;
+  static constexpr float PinAfter = 0.3f;
   static constexpr float SlowSpeed = 2.5f;
   /// A voxel that falls this far below where it came loose is hidden (it left the arena).
   static constexpr float FallDepth = 60.0f;
