@@ -11,11 +11,14 @@
 
 #include "engine/Component.h"
 #include "engine/Fields.h"
+
+#include <vector>
 #include "engine/Math.h"
 
 namespace tb {
 
 class GameManager;
+class Rigidbody;
 
 class MagnetComponent : public Component {
  public:
@@ -31,7 +34,15 @@ class MagnetComponent : public Component {
   void OnPhysicsStep() override;
 
  private:
+  /// The bodies of the collected, not dropped marbles whose single sphere collider the magnet's
+  /// sphere touches, measured sphere against sphere as the physics world's overlap query
+  /// would. False when a collected marble carries any other collider: ask the query then.
+  bool MeasureMarbles(Vec3 here, std::vector<Rigidbody*>& pulled) const;
+  /// The same bodies from the physics world's overlap query, once per collider found.
+  void QueryMarbles(Vec3 here, std::vector<Rigidbody*>& pulled) const;
+
   Handle<GameManager> _gm;
+  std::vector<Rigidbody*> _pulled;
   Vec3 _lastPosition{0.0f};  ///< the magnet's position at the last step, for its velocity
   bool _hasLast = false;
 };

@@ -198,6 +198,40 @@ TEST_F(MarbleTest, TheMagnetPullsCollectedMarblesLikeASpringAndNothingElse) {
   ExpectVecNear(at4.RB()->Velocity(), Vec3(0.0f), 1e-5f);
 }
 
+TEST_F(MarbleTest, TheMagnetReachesAMarbleWhoseSphereItTouches) {
+  // The same reach whether the magnet measures the marbles' spheres itself or, because one
+  // marble carries another collider too, asks the physics world's overlap query.
+  for (const bool otherCollider : {false, true}) {
+    SCOPED_TRACE(otherCollider ? "through the overlap query" : "measured sphere to sphere");
+    Build({.Floor = false});
+    GameObject& m = world->CreateObject("Magnet");
+    m.GetTransform().SetPosition({50.0f, 0.0f, 0.0f});
+    MagnetComponent& own = m.AddComponent<MagnetComponent>();
+    own.MagnetLayer = LayerMask::Of(MarbleLayer);
+    own.MagnetForce = 100.0f;
+    magnet->MagnetForce = 0.0f;  // the player's own stays out of it
+    const float r = holder->Marble->GetComponent<SphereCollider>()->Radius() * holder->Marble->GetTransform().LocalScale().x;
+    auto marble = [&](Vec3 at) -> MarbleComponent& {
+      MarbleComponent& c = Collected(at);
+      c.RB()->SetIsKinematic(false);
+      c.RB()->SetUseGravity(false);
+      return c;
+    };
+    MarbleComponent& touching = marble({60.0f + r - 0.05f, 0.0f, 0.0f});
+    MarbleComponent& apart = marble({50.0f, 0.0f, 10.0f + r + 0.05f});
+    MarbleComponent& big = marble({50.0f, -(10.0f + 2.0f * r - 0.05f), 0.0f});
+    big.GetTransform().SetLocalScale(holder->Marble->GetTransform().LocalScale() * 2.0f);
+    MarbleComponent& other = marble({45.0f, 0.0f, 0.0f});
+    if (otherCollider) other.GetGameObject().AddComponent<BoxCollider>().SetSize(Vec3(0.2f));
+    MessageBusStatic::Bus().Send(GameEvents::Start{0});
+    Frames(1);
+    EXPECT_LT(touching.RB()->Velocity().x, 0.0f) << "its sphere reaches into the magnet's";
+    ExpectVecNear(apart.RB()->Velocity(), Vec3(0.0f), 1e-5f);
+    EXPECT_GT(big.RB()->Velocity().y, 0.0f) << "a bigger marble reaches farther";
+    EXPECT_GT(other.RB()->Velocity().x, 0.0f);
+  }
+}
+
 TEST_F(MarbleTest, TheMagnetsDamperStopsAMarbleSwingingThroughIt) {
   struct Case {
     float Damping;
