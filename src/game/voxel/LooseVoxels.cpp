@@ -25,12 +25,8 @@ void LooseVoxels::SetUpLayer(World& world) {
 
 void LooseVoxels::Add(GameObject& voxel, Rigidbody& body) {
   voxel.SetLayer(ChipLayer);
-  for (Loose& l : _loose) {
-    if (l.Voxel.Get() == &voxel) {
-      l.Age = l.Still = 0.0f;  // set loose again (a second impact): watched afresh
-      return;
-    }
-  }
+  // Only attached voxels are knocked off, each once, so a voxel is not listed twice (and the
+  // final break-up lists thousands at once: no search here).
   _loose.push_back({Handle<GameObject>(&voxel), Handle<Rigidbody>(&body), voxel.GetTransform().Position().y});
 }
 

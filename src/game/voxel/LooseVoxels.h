@@ -52,7 +52,8 @@ class LooseVoxels {
   /// Names the chip layer and makes it pass through itself in `world`'s physics.
   static void SetUpLayer(World& world);
 
-  /// Watches a voxel whose body was just made simulated. Moves it onto the chip layer.
+  /// Watches a voxel whose body was just made simulated (once: it has just left the
+  /// creature). Moves it onto the chip layer.
   void Add(GameObject& voxel, Rigidbody& body);
   /// One physics step of `dt` seconds: damps, pins and hides. Cheap when nothing is loose.
   void Step(float dt);

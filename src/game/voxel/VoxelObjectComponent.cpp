@@ -169,7 +169,7 @@ void VoxelObjectComponent::OnCreate() {
                  it->second->Name(), voxel.Object->Name(), voxel.Id);
       continue;
     }
-    _idOf.emplace(voxel.Object, voxel.Id);
+    _idOf.emplace(voxel.Object, KnownId{voxel.Id, Handle<GameObject>(voxel.Object)});
     ++counted;
     layers |= LayerMask::Of(voxel.Object->Layer()).Value;
     if (marked && voxel.Back) {
@@ -213,7 +213,7 @@ void VoxelObjectComponent::Activate(int enemyId) {
 
 void VoxelObjectComponent::RemoveVoxel(GameObject& voxel, bool notify) {
   const auto known = _idOf.find(&voxel);
-  const int id = known != _idOf.end() ? known->second : GetId(voxel.GetTransform());
+  const int id = known != _idOf.end() && known->second.Voxel.Get() == &voxel ? known->second.Id : GetId(voxel.GetTransform());
   _voxels.erase(id);
   if (_grid) _grid->Remove(id);
   if (_removedSet.insert(id).second) _removedVoxels.push_back(id);

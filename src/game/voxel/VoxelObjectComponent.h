@@ -110,7 +110,11 @@ class VoxelObjectComponent : public Component {
   std::unique_ptr<VoxelGrid> _grid;
   /// Every voxel's id as start-up found it: asking a voxel for its place among thousands of
   /// siblings walks them, and an impact removes hundreds.
-  std::unordered_map<const GameObject*, int> _idOf;
+  struct KnownId {
+    int Id;
+    Handle<GameObject> Voxel;  ///< read as empty once gone, so a new object at its address is not taken for it
+  };
+  std::unordered_map<const GameObject*, KnownId> _idOf;
   LooseVoxels _loose;
 };
 
