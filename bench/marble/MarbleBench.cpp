@@ -1,6 +1,6 @@
 // The marble runner's group: 300 collected marbles rolling on the floor behind the player's
-// ball, pulled along by the magnet (a spring towards the ball within its radius), against the
-// same spheres in plain Bullet with the same pull written by hand.
+// ball, pulled along by the magnet (a damped spring towards the ball within its radius),
+// against the same spheres in plain Bullet with the same pull written by hand.
 //
 //   MarbleGroupFrame/300   one whole frame of the World (one physics step: the ball's rig, the
 //                          marbles' and the magnet's callbacks, the step, contact events)
@@ -46,7 +46,8 @@ constexpr float kSpeed = 10.0f;
 constexpr float kBallRadius = 0.8f;
 constexpr float kMarbleRadius = 0.45f;
 constexpr float kMagnetRadius = 12.0f;
-constexpr float kMagnetForce = 600.0f;  // as the player's template sets it
+constexpr float kMagnetForce = 600.0f;  // as the player's template sets them
+constexpr float kMagnetDamping = 1.0f;
 constexpr float kFloorLength = 2000.0f;
 const float kFriction = std::sqrt(0.6f);  // Bullet multiplies the two: our default 0.6
 
@@ -100,6 +101,7 @@ struct EngineScene {
     magnet.MagnetLayer = LayerMask::Of(MarbleLayer);
     magnet.MagnetRadius = kMagnetRadius;
     magnet.MagnetForce = kMagnetForce;
+    magnet.MagnetDamping = kMagnetDamping;
     for (int i = 0; i < count; ++i) {
       GameObject& m = world->CreateObject("Marble");
       m.SetLayer(MarbleLayer);
@@ -190,9 +192,13 @@ struct RawScene {
     world.removeCollisionObject(floor.get());
   }
   void Step() {
-    // The ball rolls on at its speed; the marbles within the radius are pulled like springs.
+    // The ball rolls on at its speed; the marbles within the radius are pulled like damped
+    // springs (the damper along the spring, against the speed relative to the ball).
     ++steps;
     const btVector3 at(0.0f, kBallRadius, static_cast<float>(steps) * kStep * kSpeed);
+    const btVector3 ballVelocity(0.0f, 0.0f, steps > 1 ? kSpeed : 0.0f);
+    const float stiffness = kMagnetForce * kStep;
+    const float damping = 2.0f * kMagnetDamping * std::sqrt(stiffness * 1.0f);
     btTransform t = ball->getWorldTransform();
     t.setOrigin(at);
     ball->setWorldTransform(t);
@@ -201,7 +207,8 @@ struct RawScene {
       const float d = v.length();
       if (d > kMagnetRadius + kMarbleRadius || d < 0.00001f) continue;
       m->activate();
-      m->applyCentralForce(v / d * (kMagnetForce * kStep * d));
+      const btVector3 n = v / d;
+      m->applyCentralForce(n * (stiffness * d + n.dot(ballVelocity - m->getLinearVelocity()) * damping));
     }
     world.stepSimulation(kStep, 0);
   }

@@ -9,8 +9,12 @@
 //                      ratio after_vs_before, awake_after_5s (bodies still awake then:
 //                      settled loose voxels must sleep), flying_after_5s (loose voxels
 //                      still moving faster than 1 unit/s) and moving_after_5s (loose voxels
-//                      above the sleep thresholds of 0.1, which cannot sleep yet)
+//                      above the sleep thresholds of 0.1, which cannot sleep yet) and
+//                      loose_after_5s (knocked-off voxels the creature still watches: not yet
+//                      pinned where they came to rest)
 // (An empty frame, for scale, is EmptyFrame in the same program.)
+//
+// The voxels are on the voxel layer, as the shipped creatures' are.
 //
 // Every repetition builds the scene afresh (untimed) and lets it settle before the impact.
 //
@@ -23,6 +27,7 @@
 #include "engine/World.h"
 #include "game/core/Tag.h"
 #include "game/voxel/CannonProjectileComponent.h"
+#include "game/voxel/VoxelAssets.h"
 #include "game/voxel/VoxelMarker.h"
 #include "game/voxel/VoxelObjectComponent.h"
 #include "physics/BoxCollider.h"
@@ -52,6 +57,7 @@ constexpr float kVoxel = 0.3f;
 constexpr float kFrame = 1.0f / 60.0f;
 constexpr int kSettleFrames = 60;
 constexpr int kSampleFrames = 30;  // frames averaged for "before" and "5 s after"
+constexpr double kFrameBudgetMs = 3.0;  // what a frame of the 3 s after the impact may cost
 
 // The game's tags (voxels are recognised by theirs), a store that writes nothing, a quiet log.
 void SetUpOnce() {
@@ -66,7 +72,7 @@ void SetUpOnce() {
 
 double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
-double TimeFrames(World& world, int count, double* worst = nullptr) {
+double TimeFrames(World& world, int count, double* worst = nullptr, int* over = nullptr) {
   double total = 0.0;
   for (int i = 0; i < count; ++i) {
     const auto t0 = Clock::now();
@@ -74,6 +80,7 @@ double TimeFrames(World& world, int count, double* worst = nullptr) {
     const double ms = Ms(Clock::now() - t0);
     total += ms;
     if (worst) *worst = std::max(*worst, ms);
+    if (over && ms > kFrameBudgetMs) ++*over;
   }
   return total / count;
 }
@@ -100,6 +107,7 @@ struct ImpactScene {
         for (int z = 0; z < kSide; ++z) {
           GameObject& v = w.CreateTemplateObject("Voxel", &body.GetTransform());
           v.SetTag("Voxel");
+          v.SetLayer(VoxelAssets::VoxelLayer);
           v.GetTransform().SetLocalPosition(Vec3(x, y, z) * kVoxel + Vec3(0.0f, 0.5f * kVoxel, 0.0f));
           v.GetTransform().SetLocalScale(Vec3(kVoxel));
           v.AddComponent<VoxelMarker>();
@@ -150,7 +158,8 @@ struct ImpactScene {
 
 void ImpactFrames(benchmark::State& state) {
   SetUpOnce();
-  double worst = 0.0, mean = 0.0, before = 0.0, after = 0.0, awake = 0.0, flying = 0.0, moving = 0.0, loose = 0.0, impactMs = 0.0;
+  double worst = 0.0, mean = 0.0, before = 0.0, after = 0.0, awake = 0.0, flying = 0.0, moving = 0.0, loose = 0.0, impactMs = 0.0,
+         stillLoose = 0.0, overBudget = 0.0;
   for (auto _ : state) {
     ImpactScene scene;
     World& w = *scene.world;
@@ -162,9 +171,11 @@ void ImpactFrames(benchmark::State& state) {
     scene.Hit();
     impactMs = Ms(Clock::now() - t0);
     worst = 0.0;
+    int over = 0;
     const double first = impactMs + TimeFrames(w, 1);
-    mean = (first + 179.0 * TimeFrames(w, 179, &worst)) / 180.0;  // the 3 s after the impact
+    mean = (first + 179.0 * TimeFrames(w, 179, &worst, &over)) / 180.0;  // the 3 s after the impact
     worst = std::max(worst, first);
+    overBudget = over + (first > kFrameBudgetMs ? 1 : 0);
     for (int i = 0; i < 120 - kSampleFrames / 2; ++i) w.Frame(kFrame);
     after = TimeFrames(w, kSampleFrames);  // centred on 5 s after the impact
     awake = w.Service<PhysicsWorld>().GetStats().AwakeBodies;
@@ -176,6 +187,7 @@ void ImpactFrames(benchmark::State& state) {
       moving += speed > 0.1f || spin > 0.1f;  // above the sleep thresholds
     }
     loose = healthBefore - scene.creature->GetHealth();
+    stillLoose = static_cast<double>(scene.creature->LooseCount());
     state.SetIterationTime(mean / 1000.0);
   }
   state.counters["worst_frame_ms"] = worst;
@@ -188,7 +200,10 @@ void ImpactFrames(benchmark::State& state) {
   state.counters["flying_after_5s"] = flying;
   state.counters["moving_after_5s"] = moving;
   state.counters["voxels_freed"] = loose;
+  state.counters["loose_after_5s"] = stillLoose;
+  state.counters["frames_over_3ms"] = overBudget;
 }
 BENCHMARK(ImpactFrames)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+
 
 }  // namespace

@@ -28,6 +28,10 @@ namespace tb {
 
 namespace {
 
+// How long a run without input watches a cannon that waits for a touch before it ends (the
+// marbles that merge on their way in still reach it).
+constexpr double kWaitForTouch = 1.0;
+
 /// Listens on the game's bus for the level and for the end of its run.
 class OutcomeWatcher {
  public:
@@ -134,10 +138,21 @@ HeadlessLevelRun::Summary HeadlessLevelRun::Run(World& world, const Config& conf
   summary.Started = world.LoadSceneNow(config.FirstScene);
   const FrameTimer& timer = world.Service<FrameTimer>();
   if (summary.Started) {
+    double waitingSince = -1.0;
     while (watcher.Outcome.empty() && !world.QuitRequested() && world.GetClock().TimeSinceStart < config.Timeout - 1e-9) {
       world.Frame(config.FrameTime);
       tracker.Sample();
       ++summary.Frames;
+      // Without a finger the marble cannon would wait for ever: it fires only when the
+      // creature is touched. The run ends there, a moment after the hand-over is done.
+      const CannonController* cannon = watcher.Cannon.Get();
+      if (config.Bot || !cannon || !cannon->AwaitsTouch()) {
+        waitingSince = -1.0;
+      } else if (waitingSince < 0.0) {
+        waitingSince = world.GetClock().TimeSinceStart;
+      } else if (world.GetClock().TimeSinceStart - waitingSince >= kWaitForTouch) {
+        watcher.Outcome = "waiting";
+      }
     }
   }
   summary.Level = watcher.Level;

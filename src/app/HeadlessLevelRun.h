@@ -1,7 +1,8 @@
 #pragma once
 // One level played headless to its end, by the autopilot or with no finger at all, and the
 // one-line summary of how it went. The outcome is what the game itself announced on its bus
-// (Completed or Failed); a level that announces neither within the time-out ends as one.
+// (Completed or Failed); a level that announces neither within the time-out ends as one. A run
+// without input that reaches the marble cannon ends as "waiting": only a touch goes on there.
 
 #include "engine/Input.h"
 
@@ -31,7 +32,9 @@ class HeadlessLevelRun {
     int Level = 0;          ///< the saved level played (0 is the first)
     std::string Template;   ///< the level template's name ("" if no level was announced)
     std::string Mode;       ///< "size", "2048", "board", "cube", "skater" or "marble"
-    std::string Outcome;    ///< "completed", "failed" or "timeout"
+    /// "completed", "failed", "timeout", or "waiting": a run without input reached the marble
+    /// cannon, which fires only when touched
+    std::string Outcome;
     double SimSeconds = 0.0;
     long Frames = 0;
     /// The creature of a voxel level: its number and its health when the level began and

@@ -150,6 +150,8 @@ struct Rolled {
   int Behind = 0;        ///< of those, farther than the magnet reaches
   int Dropped = 0;       ///< knocked out by bumpers
   int Taken = 0;         ///< destroyed by minus gates
+  double Spread = 0.0;   ///< mean distance of the kept marbles from the ball over the run
+  float Widest = 0.0f;   ///< the farthest a kept marble was from the ball
 };
 
 Rolled RollMarbles(int count) {
@@ -182,6 +184,8 @@ Rolled RollMarbles(int count) {
     marbles.emplace_back(m);
   }
 
+  double spreadSum = 0.0;
+  long spreadCount = 0;
   game.RunUntil(
       [&] {
         ++out.Checks;
@@ -209,15 +213,21 @@ Rolled RollMarbles(int count) {
             ++out.Dropped;
           } else {
             ++out.Kept;
-            if (glm::distance(m->GetTransform().Position(), ball) > 12.0f) ++out.Behind;
+            const float d = glm::distance(m->GetTransform().Position(), ball);
+            if (d > 12.0f) ++out.Behind;
+            spreadSum += static_cast<double>(d);
+            ++spreadCount;
+            out.Widest = std::max(out.Widest, d);
           }
         }
         return false;
       },
       90.0f);
   out.Finished = player->Finished();
-  std::printf("%d marbles: %d kept to the finish, %d of them out of the magnet's reach; %d knocked out, %d taken by gates\n",
-              count, out.Kept, out.Behind, out.Dropped, out.Taken);
+  out.Spread = spreadCount > 0 ? spreadSum / static_cast<double>(spreadCount) : 0.0;
+  std::printf("%d marbles: %d kept to the finish, %d of them out of the magnet's reach; %d knocked out, %d taken by gates; "
+              "%.2f units from the ball on average, %.2f at most\n",
+              count, out.Kept, out.Behind, out.Dropped, out.Taken, out.Spread, static_cast<double>(out.Widest));
   return out;
 }
 
@@ -236,6 +246,8 @@ TEST(MarbleLevels, AGroupOfFiftyStaysTogetherRoundTheBends) {
   EXPECT_EQ(r.Kept + r.Dropped + r.Taken, 50);
   EXPECT_GT(r.Kept, 5);
   EXPECT_LE(r.Behind, 1) << "the group fell apart on the way";
+  EXPECT_LT(r.Spread, 3.5) << "the group spread over the track";
+  EXPECT_LT(r.Widest, 10.0f);
 }
 
 }  // namespace

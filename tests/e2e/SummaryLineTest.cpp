@@ -132,6 +132,26 @@ TEST_F(SummaryLine, ACubeLevelNamesItsModeCube) {
   ADD_FAILURE() << "no cube level ships";
 }
 
+TEST_F(SummaryLine, WithoutAFingerAMarbleLevelEndsWaitingAtTheCannon) {
+  for (const LevelListEntry& level : ShippedLevels()) {
+    if (level.Mode.rfind("marble", 0) != 0) continue;
+    // The cannon fires only when the creature is touched: the run ends there, not at the
+    // time-out, with every ball still in the cannon.
+    const RunResult r = Run("--headless --no-input --level " + std::to_string(level.Index));
+    ASSERT_EQ(r.ExitCode, 0) << r.LastLine;
+    const auto json = nlohmann::ordered_json::parse(r.LastLine, nullptr, false);
+    ASSERT_TRUE(json.is_object()) << r.LastLine;
+    EXPECT_EQ(json["outcome"], "waiting");
+    EXPECT_EQ(json["mode"], "marble");
+    EXPECT_LT(json["sim_seconds"].get<double>(), 90.0);
+    EXPECT_GE(json["balls"].get<int>(), 1) << "the player's own ball at least";
+    EXPECT_EQ(json["fired"], 0);
+    EXPECT_EQ(json["creature"]["health_after"], json["creature"]["health_before"]);
+    return;
+  }
+  ADD_FAILURE() << "no marble level ships";
+}
+
 TEST(ProgramFlags, BadCombinationsExitWithCodeTwo) {
   for (const char* args : {"--headless --bot --no-input", "--no-input", "--bot --timeout 10", "--headless --bot --timeout soon",
                            "--headless --no-input --seed -4", "--headless --bot --scene demo", "--bot --level=x"}) {

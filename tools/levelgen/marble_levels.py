@@ -80,7 +80,8 @@ def pieces():
               "SideSpeed": 400, "PlayerOffset": TUBE_RADIUS - BALL_RADIUS},
              {"type": "Rigidbody", "IsKinematic": True, "UseGravity": False, "Mass": 5},
              {"type": "SphereCollider", "Radius": BALL_RADIUS},
-             {"type": "MagnetComponent", "MagnetLayer": ["Marble"], "MagnetRadius": 12, "MagnetForce": 600}],
+             {"type": "MagnetComponent", "MagnetLayer": ["Marble"], "MagnetRadius": 12, "MagnetForce": 600,
+              "MagnetDamping": 1}],
          "children": [
              dict(mesh("Ball", "Sphere", "MarblePlayer", scale=2 * BALL_RADIUS),
                   components=[{"type": "MeshFilter", "Mesh": "Sphere"},

@@ -49,6 +49,26 @@ void MarbleComponent::VisitFields(FieldVisitor& v) {
 
 Rigidbody* MarbleComponent::RB() const { return _rb.Get(); }
 
+bool MarbleComponent::SingleSphere(const SphereCollider*& sphere) const {
+  const auto& components = GetGameObject().Components();
+  if (components.size() != _componentsSeen) {
+    _componentsSeen = components.size();
+    _sphere = Handle<SphereCollider>();
+    int colliders = 0;
+    SphereCollider* found = nullptr;
+    for (const auto& c : components) {
+      if (auto* collider = dynamic_cast<Collider*>(c.get())) {
+        ++colliders;
+        if (!found) found = dynamic_cast<SphereCollider*>(collider);
+      }
+    }
+    _singleSphere = colliders == 0 || (colliders == 1 && found);
+    if (_singleSphere && found) _sphere = Handle<SphereCollider>(found);
+  }
+  sphere = _sphere.Get();
+  return _singleSphere;
+}
+
 bool MarbleComponent::IsPlayer() const {
   const Transform* parent = GetTransform().Parent();
   return parent && Player && parent == Player.Get();

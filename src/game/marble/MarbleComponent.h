@@ -19,6 +19,7 @@ namespace tb {
 
 class Rigidbody;
 class RendererComponent;
+class SphereCollider;
 
 class MarbleComponent : public Component {
  public:
@@ -31,6 +32,9 @@ class MarbleComponent : public Component {
   Gradient ColorGradient;
 
   Rigidbody* RB() const;
+  /// Whether the colliders on the marble's own object are at most one sphere (as on every
+  /// marble the game makes); `sphere` is that one, or null when the object has none.
+  bool SingleSphere(const SphereCollider*& sphere) const;
   bool CanMagnet() const { return _canMagnet; }
   void SetCanMagnet(bool value) { _canMagnet = value; }
   bool Dropped() const { return _dropped; }
@@ -95,6 +99,11 @@ class MarbleComponent : public Component {
   bool _started = false;
   bool _merged = false;
   bool _bound = false;
+  // What SingleSphere found, and the number of components it looked at (a component added or
+  // removed since makes it look again).
+  mutable Handle<SphereCollider> _sphere;
+  mutable size_t _componentsSeen = 0;
+  mutable bool _singleSphere = false;
 };
 
 }  // namespace tb

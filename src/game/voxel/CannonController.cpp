@@ -15,6 +15,7 @@
 #include "game/marble/MarbleComponent.h"
 #include "game/marble/MarbleController.h"
 #include "game/voxel/CannonProjectileComponent.h"
+#include "game/voxel/LooseVoxels.h"
 #include "game/voxel/ProjectileMath.h"
 #include "game/voxel/TrajectoryPredictor.h"
 #include "game/voxel/VoxelEnemySpawner.h"
@@ -71,6 +72,11 @@ VoxelObjectComponent* CannonController::Creature() const {
 
 void CannonController::ActivateCannon() {
   _activated = true;
+  // The balls fly through the rubble of earlier shots (as the aiming ray looks through it) to
+  // the creature behind; otherwise the knocked-off voxels lying in a wound would shield it.
+  if (const PrefabHolder* holder = PrefabHolder::Instance().Get(); holder && holder->CannonProjectile) {
+    Physics::IgnoreLayerCollision(LooseVoxels::ChipLayer, holder->CannonProjectile->Layer(), true);
+  }
   if (GameManager* gm = GameManager::Instance().Get()) gm->SetState(GameStateEnum::Shooting);
   if (VoxelObjectComponent* creature = Creature()) {
     // The creature number fought here, so that finishing it moves the fight on to the next
@@ -83,6 +89,11 @@ void CannonController::ActivateCannon() {
     if (_followCam) _followCam->GetGameObject().SetActive(false);
   }
   if (CannonCam) CannonCam->GetGameObject().SetActive(true);
+}
+
+bool CannonController::AwaitsTouch() const {
+  const GameManager* gm = GameManager::Instance().Get();
+  return _activated && !_endOfLevel && !_aiming && !_balls.empty() && gm && gm->GetState() == GameStateEnum::Shooting;
 }
 
 std::optional<RaycastHit> CannonController::GetHitPoint() const {

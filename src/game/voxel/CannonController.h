@@ -58,6 +58,9 @@ class CannonController : public Component {
   bool IsAiming() const { return _aiming; }
   bool EndOfLevel() const { return _endOfLevel; }
   bool IsActive() const { return _activated; }
+  /// Shooting, with balls left, and nobody aiming: only a touch on the creature goes on (the
+  /// cannon has no other way to the end of the level).
+  bool AwaitsTouch() const;
   /// Balls handed to the cannon so far, and fired so far.
   int Received() const { return _received; }
   int Fired() const { return _fired; }

@@ -1,6 +1,7 @@
 #include "game/voxel/CannonProjectileComponent.h"
 
 #include "engine/Log.h"
+#include "engine/MeshData.h"
 #include "engine/Random.h"
 #include "engine/RoutineRunner.h"
 #include "engine/World.h"
@@ -35,6 +36,29 @@ constexpr float kColourRayLength = 5.0f;
 constexpr float kParticlesPerRadius = 15.0f;
 
 bool Exists(const Handle<GameObject>& voxel) { return voxel && !voxel->IsDestroying(); }
+
+// The centre of a mesh collider's world bounds, as Collider::GetBounds gives it, without
+// walking the mesh's vertices and the box's eight corners for every one of thousands of
+// voxels: the bounds of a transformed box are centred on the transformed centre, and the
+// voxels of a creature share a handful of meshes.
+class BoundsCentres {
+ public:
+  Vec3 Of(const MeshCollider& shape) {
+    const MeshData* mesh = shape.Mesh().Get();
+    if (!mesh) return shape.GetBounds().Center;
+    if (mesh != _mesh || mesh->Version() != _version) {
+      _mesh = mesh;
+      _version = mesh->Version();
+      _local = mesh->ComputeBounds().Center;
+    }
+    return Vec3(shape.GetTransform().LocalToWorldMatrix() * Vec4(_local, 1.0f));
+  }
+
+ private:
+  const MeshData* _mesh = nullptr;
+  uint64_t _version = 0;
+  Vec3 _local{0.0f};
+};
 
 }  // namespace
 
@@ -126,19 +150,30 @@ const std::vector<Handle<GameObject>>& CannonProjectileComponent::GetVoxelsInRad
   VoxelObjectComponent* creature = _creature.Get();
   if (!creature) return _voxels;
 
-  for (const auto& [id, voxel] : creature->GetVoxels()) {
-    if (!Exists(voxel)) continue;
+  BoundsCentres centres;
+  auto measure = [&](const Handle<GameObject>& voxel) {
+    if (!Exists(voxel)) return;
     const MeshCollider* shape = voxel->GetComponent<MeshCollider>();
     if (!shape) {
       Log::Error("No collider found");
-      continue;
+      return;
     }
-    const float d = glm::distance(point, shape->GetBounds().Center);
+    const float d = glm::distance(point, centres.Of(*shape));
     if (d < instantDestroyRadius) {
       _instantDestroy.push_back(voxel);
     } else if (d < radius) {
       _voxels.push_back(voxel);
     }
+  };
+  // The creature's grid names the few voxels near the blast, in the map's order; without one,
+  // every voxel is measured.
+  const std::map<int, Handle<GameObject>>& attached = creature->GetVoxels();
+  if (creature->VoxelIdsNear(point, std::max(radius, instantDestroyRadius), _near)) {
+    for (int id : _near) {
+      if (auto it = attached.find(id); it != attached.end()) measure(it->second);
+    }
+  } else {
+    for (const auto& [id, voxel] : attached) measure(voxel);
   }
   // Removing changes the creature's map: the lists are complete before the first removal.
   for (auto it = _instantDestroy.rbegin(); it != _instantDestroy.rend(); ++it) {
@@ -164,6 +199,7 @@ void CannonProjectileComponent::SetLoose(GameObject& voxel) {
   body->SetIsKinematic(false);
   body->AddExplosionForce(Force * Random::Range(0.1f, 1.0f), GetTransform().Position(), DestroyRadius, 0.0f, ForceMode::Impulse);
   body->AddTorque(Random::InsideUnitSphere() * Torque, ForceMode::Impulse);
+  if (VoxelObjectComponent* creature = _creature.Get()) creature->KeepLoose(voxel);
 }
 
 void CannonProjectileComponent::ActivateVoxels(const std::vector<Handle<GameObject>>& voxels) {

@@ -50,6 +50,7 @@ class CannonProjectileComponent : public Component {
   bool _collided = false;
   std::vector<Handle<GameObject>> _voxels;
   std::vector<Handle<GameObject>> _instantDestroy;
+  std::vector<int> _near;  ///< ids of the voxels the creature's grid finds near the blast
   Handle<SkateTubeController> _player;
   Handle<SkateLauncher> _launcher;
   Handle<VoxelObjectComponent> _creature;

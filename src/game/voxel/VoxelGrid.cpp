@@ -311,6 +311,56 @@ bool VoxelGrid::SweepRoundedBox(Vec3 o, Vec3 d, Vec3 centre, Vec3 coreHalf, floa
   return true;
 }
 
+namespace {
+
+/// The root's uniform scale, or 0 when it scales unevenly (or shears): a sphere must stay a
+/// sphere in the root's space.
+float EvenScale(const Mat4& rootToWorld) {
+  const Vec3 c0(rootToWorld[0]), c1(rootToWorld[1]), c2(rootToWorld[2]);
+  const float s0 = glm::length(c0), s1 = glm::length(c1), s2 = glm::length(c2);
+  if (!(s0 > 1e-8f)) return 0.0f;
+  const float evenness = 1e-4f * s0;
+  if (std::fabs(s1 - s0) > evenness || std::fabs(s2 - s0) > evenness || std::fabs(glm::dot(c0, c1)) > evenness * s0 ||
+      std::fabs(glm::dot(c0, c2)) > evenness * s0 || std::fabs(glm::dot(c1, c2)) > evenness * s0) {
+    return 0.0f;
+  }
+  return (s0 + s1 + s2) / 3.0f;
+}
+
+}  // namespace
+
+bool VoxelGrid::IdsNear(const Mat4& rootToWorld, Vec3 centre, float radius, std::vector<int>& ids) const {
+  if (!_usable) return false;
+  const float s = EvenScale(rootToWorld);
+  if (!(s > 0.0f)) return false;
+  if (_count == 0 || !(radius > 0.0f)) return true;
+  const glm::mat3 axes(Vec3(rootToWorld[0]) / s, Vec3(rootToWorld[1]) / s, Vec3(rootToWorld[2]) / s);
+  const Vec3 p = glm::transpose(axes) * (centre - Vec3(rootToWorld[3])) / s;
+  const float r = radius / s;
+  // One cell more on every side than the sphere's box reaches: a voxel's collider may sit a
+  // rounding error off its cell's centre.
+  glm::ivec3 first, last;
+  for (int i = 0; i < 3; ++i) {
+    const float low = (p[i] - r - _first[i]) / _cell[i], high = (p[i] + r - _first[i]) / _cell[i];
+    if (!(low <= high) || high < -1.0f || low > static_cast<float>(_dims[i])) return true;
+    first[i] = std::max(0, static_cast<int>(std::floor(low)) - 1);
+    last[i] = std::min(_dims[i] - 1, static_cast<int>(std::ceil(high)) + 1);
+  }
+  const float reach = r + glm::length(_cell);  // from the centre to a cell's centre, with room
+  for (int z = first.z; z <= last.z; ++z) {
+    for (int y = first.y; y <= last.y; ++y) {
+      for (int x = first.x; x <= last.x; ++x) {
+        const int32_t slot = _cells[static_cast<size_t>(CellIndex(x, y, z))];
+        if (slot < 0) continue;
+        const Vec3 cellCentre = _first + Vec3(x, y, z) * _cell;
+        if (glm::distance(cellCentre, p) > reach) continue;
+        ids.push_back(_slots[static_cast<size_t>(slot)].Id);
+      }
+    }
+  }
+  return true;
+}
+
 VoxelGrid::CastResult VoxelGrid::SphereCast(const Mat4& rootToWorld, Vec3 origin, Vec3 direction, float radius,
                                             float maxDistance, Hit& hit) const {
   if (!_usable || !(radius > 0.0f)) return CastResult::Unsupported;

@@ -60,6 +60,14 @@ class VoxelGrid {
   CastResult SphereCast(const Mat4& rootToWorld, Vec3 origin, Vec3 direction, float radius, float maxDistance,
                         Hit& hit) const;
 
+  /// Appends to `ids` the id of every voxel still in the grid whose cell's centre may lie
+  /// within `radius` of the world point `centre` (a few more, never fewer), so that a blast
+  /// need not measure every voxel of the creature. False, leaving `ids` alone, when the grid
+  /// cannot tell (no grid, or the creature is scaled unevenly at the moment).
+  bool IdsNear(const Mat4& rootToWorld, Vec3 centre, float radius, std::vector<int>& ids) const;
+  /// Whether the voxels collide through mesh colliders (rather than boxes).
+  bool MeshShapes() const { return _usable && _kind != ShapeKind::Box; }
+
   /// Where a sphere of radius `radius` moving from `origin` along the unit `direction` first
   /// touches the box of half size `coreHalf` around `centre` grown by `rounding` on every side
   /// (its edges and corners rounded), within `maxT`; false when it does not.

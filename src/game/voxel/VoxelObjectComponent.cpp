@@ -1,5 +1,6 @@
 #include "game/voxel/VoxelObjectComponent.h"
 
+#include "engine/Clock.h"
 #include "engine/GameObject.h"
 #include "engine/Log.h"
 #include "engine/OwnerTimers.h"
@@ -152,9 +153,12 @@ void VoxelObjectComponent::OnCreate() {
     }
   }
 
+  LooseVoxels::SetUpLayer(GetWorld());
   _voxels.clear();
   _removedVoxels.clear();
   _removedSet.clear();
+  _idOf.clear();
+  _idOf.reserve(found.size());
   int counted = 0;
   uint32_t layers = 0;
   for (const FoundVoxel& voxel : found) {
@@ -165,6 +169,7 @@ void VoxelObjectComponent::OnCreate() {
                  it->second->Name(), voxel.Object->Name(), voxel.Id);
       continue;
     }
+    _idOf.emplace(voxel.Object, KnownId{voxel.Id, Handle<GameObject>(voxel.Object)});
     ++counted;
     layers |= LayerMask::Of(voxel.Object->Layer()).Value;
     if (marked && voxel.Back) {
@@ -207,7 +212,8 @@ void VoxelObjectComponent::Activate(int enemyId) {
 }
 
 void VoxelObjectComponent::RemoveVoxel(GameObject& voxel, bool notify) {
-  const int id = GetId(voxel.GetTransform());
+  const auto known = _idOf.find(&voxel);
+  const int id = known != _idOf.end() && known->second.Voxel.Get() == &voxel ? known->second.Id : GetId(voxel.GetTransform());
   _voxels.erase(id);
   if (_grid) _grid->Remove(id);
   if (_removedSet.insert(id).second) _removedVoxels.push_back(id);
@@ -251,11 +257,20 @@ void VoxelObjectComponent::DestroyVoxel(GameObject& voxel) {
     body->AddExplosionForce(glm::length(Random::InsideUnitSphere()), voxel.GetTransform().Position(), 1.0f, 1.0f,
                             ForceMode::Impulse);
     body->AddTorque(Random::InsideUnitSphere(), ForceMode::Impulse);
+    _loose.Add(voxel, *body);
   } catch (const std::exception& e) {
     voxel.SetActive(false);
     Log::Error(std::string_view(e.what()));
   }
   RemoveVoxel(voxel, false);
+}
+
+void VoxelObjectComponent::KeepLoose(GameObject& voxel) {
+  if (Rigidbody* body = voxel.GetComponent<Rigidbody>(); body && !body->IsKinematic()) _loose.Add(voxel, *body);
+}
+
+void VoxelObjectComponent::OnPhysicsStep() {
+  if (!_loose.Empty()) _loose.Step(Time::DeltaTime());
 }
 
 // --- Saved damage ----------------------------------------------------------------------------
@@ -333,6 +348,20 @@ void VoxelObjectComponent::CheckDestroyPlanes() {
     fired = true;
   }
   if (fired) MessageBusStatic::Bus().Send(GameEvents::HealthChanged{_startHealth, prevHealth, _health});
+}
+
+// --- Blast search ----------------------------------------------------------------------------
+
+bool VoxelObjectComponent::VoxelIdsNear(Vec3 centre, float radius, std::vector<int>& ids) const {
+  ids.clear();
+  // Voxels without mesh colliders are reported one by one by the full walk: leave them to it.
+  if (!_grid || !_grid->MeshShapes()) return false;
+  if (!_grid->IdsNear(GetTransform().LocalToWorldMatrix(), centre, radius, ids)) {
+    ids.clear();
+    return false;
+  }
+  std::sort(ids.begin(), ids.end());
+  return true;
 }
 
 // --- Aim search ------------------------------------------------------------------------------

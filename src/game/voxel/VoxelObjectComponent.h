@@ -14,9 +14,11 @@
 #include "engine/Component.h"
 #include "engine/Math.h"
 #include "engine/Transform.h"
+#include "game/voxel/LooseVoxels.h"
 
 #include <map>
 #include <memory>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -51,6 +53,8 @@ class VoxelObjectComponent : public Component {
 
   void VisitFields(FieldVisitor& v) override;
   void OnCreate() override;
+  /// Pins the loose voxels that have come to rest (see LooseVoxels).
+  void OnPhysicsStep() override;
   bool Call(std::string_view method) override;
 
   int GetHealth() const { return _health; }
@@ -68,12 +72,21 @@ class VoxelObjectComponent : public Component {
   /// Counts one voxel as lost; with `notify` opens (or joins) the 0.2 s notification window,
   /// or starts the total destruction at the threshold.
   void RemoveVoxel(GameObject& voxel, bool notify);
+  /// Watches a voxel that was just knocked off (its body made simulated) until it rests.
+  void KeepLoose(GameObject& voxel);
+  /// Knocked-off voxels still flying or tumbling.
+  size_t LooseCount() const { return _loose.Count(); }
   /// Writes the damage into the saved VoxelEnemyData record.
   void SaveVoxelData();
   /// Tests every armed cut plane once and breaks off what lies beyond the empty ones.
   void CheckDestroyPlanes();
   /// Whether a world point lies strictly inside a box collider (a point on a face is outside).
   static bool IsWithinBoxBounds(Vec3 point, const BoxCollider& box);
+
+  /// Fills `ids`, ascending, with the attached voxels that may lie within `radius` of the
+  /// world point `centre` (every one that does, and a few more), answered from the voxel
+  /// grid. False when the creature cannot narrow it down: walk GetVoxels() then.
+  bool VoxelIdsNear(Vec3 centre, float radius, std::vector<int>& ids) const;
 
   /// The first attached, visible voxel that a sphere swept from `origin` along `direction`
   /// touches within `maxDistance`, answered from the creature's voxel grid (kept in step by
@@ -95,6 +108,14 @@ class VoxelObjectComponent : public Component {
   int _currentEnemyId = 0;
   LayerMask _voxelLayers;  ///< the layers the voxels are on (physics casts use them)
   std::unique_ptr<VoxelGrid> _grid;
+  /// Every voxel's id as start-up found it: asking a voxel for its place among thousands of
+  /// siblings walks them, and an impact removes hundreds.
+  struct KnownId {
+    int Id;
+    Handle<GameObject> Voxel;  ///< read as empty once gone, so a new object at its address is not taken for it
+  };
+  std::unordered_map<const GameObject*, KnownId> _idOf;
+  LooseVoxels _loose;
 };
 
 }  // namespace tb

@@ -8,6 +8,8 @@
 #include "VecExpect.h"
 #include "game/voxel/CannonController.h"
 #include "game/voxel/CannonProjectileComponent.h"
+#include "game/voxel/LooseVoxels.h"
+#include "physics/PhysicsWorld.h"
 #include "game/voxel/TrajectoryPredictor.h"
 #include "game/voxel/VoxelCreatureFixture.h"
 
@@ -84,9 +86,13 @@ TEST_F(CannonTest, ThreeReleasesFireThreeBallsTheMergedOneBiggerAndTheLevelEndsT
   cannon->AddBall(0, Color(1, 0, 0, 1));
   cannon->AddBall(0, Color(0, 1, 0, 1));
   cannon->AddBall(1, Color(0, 0, 1, 1));
+  EXPECT_FALSE(cannon->AwaitsTouch()) << "not shooting yet";
   cannon->ActivateCannon();
   EXPECT_EQ(manager->GetState(), GameStateEnum::Shooting);
   EXPECT_TRUE(cannon->CannonCam->GetGameObject().ActiveSelf());
+  EXPECT_TRUE(cannon->AwaitsTouch());
+  // The balls fly through the knocked-off voxels of earlier shots, as the aiming ray does.
+  EXPECT_TRUE(world->Service<PhysicsWorld>().GetIgnoreLayerCollision(LooseVoxels::ChipLayer, holder->CannonProjectile->Layer()));
 
   finger->PressAtPixels(OnCreature());
   Frames(2);
@@ -175,6 +181,7 @@ TEST_F(CannonTest, AfterTheLastBallTouchesDoNothing) {
   TouchAndRelease(OnCreature(), OnCreature());
   ASSERT_TRUE(cannon->EndOfLevel());
   cannon->AddBall(0, Color(1, 1, 1, 1));  // a straggler after the end
+  EXPECT_FALSE(cannon->AwaitsTouch()) << "the level is over: no touch goes on";
   TouchAndRelease(OnCreature(), OnCreature());
   finger->PressAtPixels(OnCreature());
   Frames(2);

@@ -198,6 +198,71 @@ TEST_F(MarbleTest, TheMagnetPullsCollectedMarblesLikeASpringAndNothingElse) {
   ExpectVecNear(at4.RB()->Velocity(), Vec3(0.0f), 1e-5f);
 }
 
+TEST_F(MarbleTest, TheMagnetReachesAMarbleWhoseSphereItTouches) {
+  // The same reach whether the magnet measures the marbles' spheres itself or, because one
+  // marble carries another collider too, asks the physics world's overlap query.
+  for (const bool otherCollider : {false, true}) {
+    SCOPED_TRACE(otherCollider ? "through the overlap query" : "measured sphere to sphere");
+    Build({.Floor = false});
+    GameObject& m = world->CreateObject("Magnet");
+    m.GetTransform().SetPosition({50.0f, 0.0f, 0.0f});
+    MagnetComponent& own = m.AddComponent<MagnetComponent>();
+    own.MagnetLayer = LayerMask::Of(MarbleLayer);
+    own.MagnetForce = 100.0f;
+    magnet->MagnetForce = 0.0f;  // the player's own stays out of it
+    const float r = holder->Marble->GetComponent<SphereCollider>()->Radius() * holder->Marble->GetTransform().LocalScale().x;
+    auto marble = [&](Vec3 at) -> MarbleComponent& {
+      MarbleComponent& c = Collected(at);
+      c.RB()->SetIsKinematic(false);
+      c.RB()->SetUseGravity(false);
+      return c;
+    };
+    MarbleComponent& touching = marble({60.0f + r - 0.05f, 0.0f, 0.0f});
+    MarbleComponent& apart = marble({50.0f, 0.0f, 10.0f + r + 0.05f});
+    MarbleComponent& big = marble({50.0f, -(10.0f + 2.0f * r - 0.05f), 0.0f});
+    big.GetTransform().SetLocalScale(holder->Marble->GetTransform().LocalScale() * 2.0f);
+    MarbleComponent& other = marble({45.0f, 0.0f, 0.0f});
+    if (otherCollider) other.GetGameObject().AddComponent<BoxCollider>().SetSize(Vec3(0.2f));
+    MessageBusStatic::Bus().Send(GameEvents::Start{0});
+    Frames(1);
+    EXPECT_LT(touching.RB()->Velocity().x, 0.0f) << "its sphere reaches into the magnet's";
+    ExpectVecNear(apart.RB()->Velocity(), Vec3(0.0f), 1e-5f);
+    EXPECT_GT(big.RB()->Velocity().y, 0.0f) << "a bigger marble reaches farther";
+    EXPECT_GT(other.RB()->Velocity().x, 0.0f);
+  }
+}
+
+TEST_F(MarbleTest, TheMagnetsDamperStopsAMarbleSwingingThroughIt) {
+  struct Case {
+    float Damping;
+    float MostOvershoot, LeastOvershoot;  // how far past the magnet the marble may swing
+    float SettledWithin;                  // distance from the magnet after three seconds
+  };
+  for (const Case& c : {Case{0.0f, 4.5f, 3.0f, 5.0f}, Case{1.0f, 0.3f, -1.0f, 0.5f}}) {
+    SCOPED_TRACE(c.Damping);
+    Build({.Floor = false});
+    GameObject& m = world->CreateObject("Magnet");
+    m.GetTransform().SetPosition({50.0f, 0.0f, 0.0f});
+    MagnetComponent& own = m.AddComponent<MagnetComponent>();
+    own.MagnetLayer = LayerMask::Of(MarbleLayer);
+    own.MagnetForce = 600.0f;
+    own.MagnetDamping = c.Damping;
+    magnet->MagnetForce = 0.0f;  // the player's own stays out of it
+    MarbleComponent& marble = Collected(Vec3(54.0f, 0.0f, 0.0f));
+    marble.RB()->SetIsKinematic(false);
+    marble.RB()->SetUseGravity(false);
+    MessageBusStatic::Bus().Send(GameEvents::Start{0});
+    float overshoot = -10.0f;
+    for (int i = 0; i < 180; ++i) {
+      Frames(1);
+      overshoot = std::max(overshoot, 50.0f - marble.GetTransform().Position().x);
+    }
+    EXPECT_LE(overshoot, c.MostOvershoot);
+    EXPECT_GE(overshoot, c.LeastOvershoot);
+    EXPECT_LT(glm::distance(marble.GetTransform().Position(), Vec3(50.0f, 0.0f, 0.0f)), c.SettledWithin);
+  }
+}
+
 // --- Marble gates ------------------------------------------------------------------------------
 
 struct GatePiece {

@@ -9,7 +9,9 @@
 #include "game/voxel/VoxelGrid.h"
 #include "physics/PhysicsWorld.h"
 
+#include <algorithm>
 #include <cmath>
+#include <set>
 
 namespace tb::test {
 namespace {
@@ -166,6 +168,40 @@ TEST_P(VoxelGridTest, FindsNothingOnceTheCreatureFellApart) {
     const Sweep s = RandomSweep();
     EXPECT_FALSE(creature->Target->SphereCastVoxels(s.Origin, s.Direction, s.Radius, s.MaxDistance, point, voxel));
   }
+}
+
+TEST_P(VoxelGridTest, TheBlastSearchNamesEveryVoxelInReach) {
+  Build(GetParam());
+  // A few knocked off first, so that the grid's holes count too.
+  for (GameObject* voxel : creature->Where([](glm::ivec3 at) { return (at.x + at.y + at.z) % 4 == 0; })) {
+    if (creature->Target->GetVoxels().count(VoxelObjectComponent::GetId(voxel->GetTransform()))) {
+      creature->Target->RemoveVoxel(*voxel, false);
+    }
+  }
+  const auto& attached = creature->Target->GetVoxels();
+  std::vector<int> near;
+  if (GetParam().Shape == VoxelShape::Box) {
+    // Voxels without mesh colliders are left to the full walk (it reports each of them).
+    EXPECT_FALSE(creature->Target->VoxelIdsNear(centre, extent, near));
+    return;
+  }
+  int reached = 0;
+  for (int i = 0; i < 200; ++i) {
+    const Vec3 point = centre + Random::InsideUnitSphere() * extent * 1.5f;
+    const float radius = Random::Range(0.1f, 1.2f) * extent;
+    ASSERT_TRUE(creature->Target->VoxelIdsNear(point, radius, near));
+    EXPECT_TRUE(std::is_sorted(near.begin(), near.end()));
+    const std::set<int> named(near.begin(), near.end());
+    for (const auto& [id, voxel] : attached) {
+      const bool within = glm::distance(point, voxel->GetComponent<Collider>()->GetBounds().Center) < radius;
+      reached += within;
+      if (within) {
+        EXPECT_TRUE(named.count(id)) << "voxel " << id << " in reach was not named, blast " << i;
+      }
+    }
+    for (int id : near) EXPECT_TRUE(attached.count(id)) << "a voxel knocked off was named again";
+  }
+  EXPECT_GT(reached, 200);
 }
 
 INSTANTIATE_TEST_SUITE_P(Creatures, VoxelGridTest,
