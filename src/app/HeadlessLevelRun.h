@@ -17,7 +17,7 @@ class World;
 class HeadlessLevelRun {
  public:
   struct Config {
-    bool Bot = false;               ///< the autopilot plays; otherwise nobody touches the screen
+    bool Bot = false;               ///< the autopilot plays; otherwise one tap starts the level, then nobody touches the screen
     double Timeout = 300.0;         ///< seconds of game time before the run ends as a time-out
     uint32_t Seed = 1;              ///< the game's random numbers
     int Width = 540, Height = 1170;
@@ -32,6 +32,8 @@ class HeadlessLevelRun {
     std::string Template;   ///< the level template's name ("" if no level was announced)
     std::string Mode;       ///< "size", "2048", "board", "cube", "skater" or "marble"
     std::string Outcome;    ///< "completed", "failed" or "timeout"
+    /// Game time from the first scene's load to the end: the boot, the start screen up to
+    /// the tap that starts play, and the play itself.
     double SimSeconds = 0.0;
     long Frames = 0;
     /// The creature of a voxel level: its number and its health when the level began and

@@ -8,6 +8,7 @@
 #include "game/core/GameManager.h"
 #include "game/core/MessageBusStatic.h"
 #include "game/core/Progression.h"
+#include "render/ui/UIText.h"
 
 #include <nlohmann/json.hpp>
 
@@ -51,10 +52,17 @@ TEST_F(BootAndPlayTest, BootPlaysCompletesContinuesFailsAndRestarts) {
   EXPECT_FALSE(world->IsSceneLoaded("boot"));
   EXPECT_NE(world->Find("Analytics"), nullptr) << "the analytics bridge survives the switch";
 
-  // The first frame of the game scene: the level, then the automatic start.
+  // The first frame of the game scene: the level, and the start screen waiting for a touch.
   EXPECT_EQ(log.Count("GAME STARTED"), 0);
   RunUntil([] { return false; }, frameTime);
   EXPECT_EQ(LoadsOf(0, 0), 1);
+  EXPECT_EQ(test::LevelProbe::Journal(), (std::vector<std::string>{"loaded 0 with level"}));
+  RunUntil([] { return false; }, 1.0f);
+  EXPECT_EQ(log.Count("GAME STARTED"), 0) << "nothing starts before the player touches the screen";
+  EXPECT_EQ(GameManager::Instance()->GetState(), GameStateEnum::Menu);
+  EXPECT_TRUE(Active("UI/SafeArea/StartScreen"));
+  EXPECT_EQ(At("UI/SafeArea/StartScreen/Level")->GetComponent<UIText>()->GetText(), "Level 1");
+  TouchToStart();
   EXPECT_EQ(test::LevelProbe::Journal(), (std::vector<std::string>{"loaded 0 with level", "start 0"}));
   EXPECT_EQ(log.Count("GAME STARTED"), 1);
   EXPECT_EQ(GameManager::Instance()->GetState(), GameStateEnum::Playing);
@@ -72,7 +80,8 @@ TEST_F(BootAndPlayTest, BootPlaysCompletesContinuesFailsAndRestarts) {
   EXPECT_TRUE(Active("UI/SafeArea/CompleteScreen"));
   EXPECT_EQ(LevelText(), "Level 1") << "the label keeps the number of the level played";
 
-  // The continue button reloads the scene with the next level.
+  // The continue button reloads the scene with the next level, once the card has come in.
+  RunUntil([] { return false; }, 0.6f);
   Tap("UI/SafeArea/CompleteScreen/Card/ContinueButton");
   RunUntil([] { return false; }, frameTime);
   EXPECT_EQ(LoadsOf(1, 1), 1);
@@ -80,12 +89,15 @@ TEST_F(BootAndPlayTest, BootPlaysCompletesContinuesFailsAndRestarts) {
   EXPECT_EQ(world->Find("Level1"), nullptr);
   EXPECT_EQ(LevelText(), "Level 2");
   EXPECT_FALSE(Active("UI/SafeArea/CompleteScreen"));
+  EXPECT_TRUE(Active("UI/SafeArea/StartScreen")) << "every level opens on its start screen";
+  TouchToStart();
   EXPECT_EQ(log.Count("GAME STARTED"), 2);
 
   // A failure shows the failure screen; restart plays the same level again.
   MessageBusStatic::Bus().Send(Failed{1});
   EXPECT_TRUE(Active("UI/SafeArea/FailureScreen"));
   EXPECT_FALSE(Active("UI/SafeArea/CompleteScreen"));
+  RunUntil([] { return false; }, 1.0f);
   Tap("UI/SafeArea/FailureScreen/Card/RestartButton");
   RunUntil([] { return false; }, frameTime);
   EXPECT_EQ(LoadsOf(1, 1), 2);

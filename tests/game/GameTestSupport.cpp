@@ -143,6 +143,14 @@ void GameContentTest::Tap(const std::string& path) {
   HeadlessRunner(*world, frameTime).Frames(1);
 }
 
+void GameContentTest::TouchToStart() {
+  ScriptedFinger finger(*world);
+  finger.PressAt(0.5f);
+  HeadlessRunner(*world, frameTime).Frames(1);
+  finger.Release();
+  HeadlessRunner(*world, frameTime).Frames(1);
+}
+
 std::string GameContentTest::LevelText() const {
   GameObject* label = At("UI/SafeArea/GamePlayScreen/Level");
   if (!label) return "(no label)";

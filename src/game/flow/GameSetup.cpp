@@ -28,6 +28,9 @@
 #include "game/flow/StartupHandler.h"
 #include "game/flow/SceneSelectionComponent.h"
 #include "game/flow/UAHandler.h"
+#include "game/flow/DragHint.h"
+#include "game/flow/ScreenIntro.h"
+#include "game/flow/LevelResult.h"
 #include "game/flow/UIHandler.h"
 #include "game/flow/UiArt.h"
 #include "game/flow/UpdateScale.h"
@@ -97,6 +100,9 @@ void RegisterGameComponents() {
   ComponentRegistry::Register<SafeAreaHelper>();
   ComponentRegistry::Register<NarrowScreenUIPos>();
   ComponentRegistry::Register<UAHandler>();
+  ComponentRegistry::Register<DragHint>();
+  ComponentRegistry::Register<ScreenIntro>();
+  ComponentRegistry::Register<LevelResult>();
   ComponentRegistry::Register<MyGame::AnalyticsManager>();
   ComponentRegistry::Register<DestroyAfterTime>();
   ComponentRegistry::Register<rotatePlatform1>();
