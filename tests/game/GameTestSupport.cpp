@@ -68,6 +68,8 @@ void SetLevelPrefabs(nlohmann::ordered_json& node, const std::vector<std::string
       // no marbles, so their copy of the scene names none.
       for (const char* field : {"Marble", "CannonProjectile", "MarbleDestroyFX"}) node.erase(field);
     }
+    // Nor the crash's hit effect, a shared template as well.
+    if (node.value("type", "") == "CrashEffect") node.erase("Effect");
     for (auto& [key, value] : node.items()) SetLevelPrefabs(value, levels);
   } else if (node.is_array()) {
     for (auto& value : node) SetLevelPrefabs(value, levels);

@@ -31,6 +31,7 @@
 #include "game/flow/DragHint.h"
 #include "game/flow/ScreenIntro.h"
 #include "game/flow/LevelResult.h"
+#include "game/flow/CrashEffect.h"
 #include "game/flow/UIHandler.h"
 #include "game/flow/UiArt.h"
 #include "game/flow/UpdateScale.h"
@@ -103,6 +104,7 @@ void RegisterGameComponents() {
   ComponentRegistry::Register<DragHint>();
   ComponentRegistry::Register<ScreenIntro>();
   ComponentRegistry::Register<LevelResult>();
+  ComponentRegistry::Register<CrashEffect>();
   ComponentRegistry::Register<MyGame::AnalyticsManager>();
   ComponentRegistry::Register<DestroyAfterTime>();
   ComponentRegistry::Register<rotatePlatform1>();
