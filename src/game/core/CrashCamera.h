@@ -16,7 +16,8 @@ class CrashCamera {
   float FollowRate = 4.0f;
   /// How fast the camera turns toward the crash (1/s).
   float TurnRate = 5.0f;
-  /// Units the camera backs off per unit of distance between rider and board beyond SpreadSlack.
+  /// Units the camera backs off per unit that rider and board are apart across the track,
+  /// beyond SpreadSlack.
   float PullBack = 0.9f;
   float SpreadSlack = 3.0f;
   /// The farthest the camera backs off, in units.
@@ -24,8 +25,9 @@ class CrashCamera {
 
   /// Remembers where the camera sits on its rig when the crash begins.
   void Begin(const Transform& camera);
-  /// One late frame: moves `follower` (the rig the camera hangs on) along `track` toward the
-  /// crash and turns `camera` toward the middle of `rider` and `board`.
+  /// One late frame: moves `follower` (the rig the camera hangs on) along `track` to behind
+  /// the one of `rider` and `board` that is further back, and turns `camera` toward the
+  /// middle of the two.
   void Follow(Transform& follower, Transform& camera, const SplineComponent& track, Vec3 rider, Vec3 board, float dt);
 
   /// The point the camera keeps in the middle: halfway between rider and board.
