@@ -32,6 +32,7 @@
 #include "game/flow/ScreenIntro.h"
 #include "game/flow/LevelResult.h"
 #include "game/flow/CrashEffect.h"
+#include "game/flow/LabelClearance.h"
 #include "game/flow/UIHandler.h"
 #include "game/flow/UiArt.h"
 #include "game/flow/UpdateScale.h"
@@ -105,6 +106,7 @@ void RegisterGameComponents() {
   ComponentRegistry::Register<ScreenIntro>();
   ComponentRegistry::Register<LevelResult>();
   ComponentRegistry::Register<CrashEffect>();
+  ComponentRegistry::Register<LabelClearance>();
   ComponentRegistry::Register<MyGame::AnalyticsManager>();
   ComponentRegistry::Register<DestroyAfterTime>();
   ComponentRegistry::Register<rotatePlatform1>();
