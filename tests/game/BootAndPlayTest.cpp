@@ -3,6 +3,7 @@
 
 #include "GameTestSupport.h"
 
+#include "engine/Animator.h"
 #include "engine/Clock.h"
 #include "engine/HeadlessRunner.h"
 #include "game/core/GameManager.h"
@@ -118,6 +119,9 @@ TEST_F(BootAndPlayTest, TheHandFollowsTheFingerAndShowsOnlyWhilePressed) {
   finger.PressAtPixels({100.0f, 300.0f});
   RunUntil([] { return false; }, frameTime);
   ASSERT_TRUE(Active("UI/Hand"));
+  const Animator* press = At("UI/Hand")->GetComponent<Animator>();
+  ASSERT_NE(press, nullptr);
+  EXPECT_TRUE(press->GetBool("Down")) << "the hand presses down with the finger";
   finger.MoveToPixels({400.0f, 700.0f});
   RunUntil([] { return false; }, 2 * frameTime);
   const Vec3 at = At("UI/Hand")->GetTransform().Position();
@@ -126,6 +130,7 @@ TEST_F(BootAndPlayTest, TheHandFollowsTheFingerAndShowsOnlyWhilePressed) {
   finger.Release();
   RunUntil([] { return false; }, frameTime);
   EXPECT_FALSE(Active("UI/Hand"));
+  EXPECT_FALSE(press->GetBool("Down"));
 }
 
 }  // namespace
