@@ -107,6 +107,8 @@ int main(int argc, char** argv) {
   World world;
   SceneFile::InstallSceneSource(world);
   if (options.Bot) world.Service<Bot>();
+  // With no steering the finger still taps the start screen once, then stays off the glass.
+  else if (options.NoInput) world.Service<Bot>().OnlyStart = true;
 
   RunConfig config;
   config.Mode = !options.Screenshot.empty() ? RunMode::Screenshot : options.Headless ? RunMode::Headless : RunMode::Window;
