@@ -9,7 +9,9 @@
 #include "game/core/GameManager.h"
 #include "game/core/MessageBusStatic.h"
 #include "game/core/Progression.h"
+#include "render/ui/Graphic.h"
 #include "render/ui/UIText.h"
+#include "render/ui/UiEventSystem.h"
 
 #include <nlohmann/json.hpp>
 
@@ -109,6 +111,25 @@ TEST_F(BootAndPlayTest, BootPlaysCompletesContinuesFailsAndRestarts) {
   EXPECT_EQ(AnalyticsReports(),
             (std::vector<std::string>{"started 0", "completed 0", "started 1", "failed 1", "revived 1", "started 1"}));
   for (const LogLine& l : log.Lines()) EXPECT_NE(l.Level, LogLevel::Error) << l.Text;
+}
+
+TEST_F(BootAndPlayTest, TheFailureCardLiesOverTheCompletionCard) {
+  ASSERT_TRUE(world->LoadSceneNow("game"));
+  RunUntil([] { return false; }, frameTime);
+  TouchToStart();
+  MessageBusStatic::Bus().Send(Completed{0});
+  MessageBusStatic::Bus().Send(Failed{1});
+  RunUntil([] { return false; }, 1.0f);
+  ASSERT_TRUE(Active("UI/SafeArea/CompleteScreen"));
+  ASSERT_TRUE(Active("UI/SafeArea/FailureScreen"));
+  // What a touch in the middle of the screen lands on is the top-most card's.
+  const ScreenState& screen = world->GetScreen();
+  Graphic* hit = world->Service<UiEventSystem>().Raycast({screen.Width * 0.5f, screen.Height * 0.5f});
+  ASSERT_NE(hit, nullptr);
+  const Transform* failure = &At("UI/SafeArea/FailureScreen")->GetTransform();
+  bool underFailure = false;
+  for (const Transform* t = &hit->GetTransform(); t; t = t->Parent()) underFailure = underFailure || t == failure;
+  EXPECT_TRUE(underFailure) << hit->GetGameObject().Name();
 }
 
 TEST_F(BootAndPlayTest, TheHandFollowsTheFingerAndShowsOnlyWhilePressed) {
