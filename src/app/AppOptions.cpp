@@ -139,7 +139,7 @@ const std::vector<Flag>& Flags() {
        [](AppOptions& o, const std::string&) { o.ListLevels = true; return std::string(); }},
       {"--bot", nullptr, "the autopilot plays (in a window level after level; with --headless one level to its end, then a summary line)",
        [](AppOptions& o, const std::string&) { o.Bot = true; return std::string(); }},
-      {"--no-input", nullptr, "with --headless: play one level to its end without touching the screen",
+      {"--no-input", nullptr, "with --headless: play one level to its end, tapping only to start; with --screenshot: the same up to the picture",
        [](AppOptions& o, const std::string&) { o.NoInput = true; return std::string(); }},
       {"--timeout", "SECONDS", "a headless level run ends as a time-out after SECONDS of game time (default 300)",
        [](AppOptions& o, const std::string& v) { double t = 0; auto e = ParseNumber(v, t, 1.0, 86400.0); if (e.empty()) o.Timeout = t; return e; }},
@@ -200,8 +200,8 @@ AppOptionsResult ParseAppOptions(const std::vector<std::string>& args) {
     result.Error = fmt::format("--safe-area must lie inside the {0}x{1} screen", o.Width, o.Height);
   } else if (o.Bot && o.NoInput) {
     result.Error = "--bot and --no-input contradict each other: choose one";
-  } else if (o.NoInput && !o.Headless) {
-    result.Error = "--no-input needs --headless (in a window the finger is yours)";
+  } else if (o.NoInput && !o.Headless && o.Screenshot.empty()) {
+    result.Error = "--no-input needs --headless or --screenshot (in a window the finger is yours)";
   } else if (o.Timeout && !o.LevelRun()) {
     result.Error = "--timeout needs --headless with --bot or --no-input";
   } else if (o.Watch && o.ListLevels) {

@@ -133,7 +133,9 @@ HeadlessLevelRun::Summary HeadlessLevelRun::Run(World& world, const Config& conf
   OutcomeWatcher watcher(world);
   LevelRunTracker tracker(world);
   watcher.Level = SaveData::Progression::Load().CurrentLevel;  // until the level is announced
-  if (config.Bot) world.Service<Bot>();
+  // With no autopilot the finger still taps the start screen once, as the level waits for it,
+  // and then stays off the glass.
+  world.Service<Bot>().OnlyStart = !config.Bot;
   AppRunner::SetUpScreen(world, config.Width, config.Height, config.SafeArea);
   summary.Started = world.LoadSceneNow(config.FirstScene);
   const FrameTimer& timer = world.Service<FrameTimer>();

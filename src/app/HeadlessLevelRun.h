@@ -18,7 +18,7 @@ class World;
 class HeadlessLevelRun {
  public:
   struct Config {
-    bool Bot = false;               ///< the autopilot plays; otherwise nobody touches the screen
+    bool Bot = false;               ///< the autopilot plays; otherwise one tap starts the level, then nobody touches the screen
     double Timeout = 300.0;         ///< seconds of game time before the run ends as a time-out
     uint32_t Seed = 1;              ///< the game's random numbers
     int Width = 540, Height = 1170;
@@ -35,6 +35,8 @@ class HeadlessLevelRun {
     /// "completed", "failed", "timeout", or "waiting": a run without input reached the marble
     /// cannon, which fires only when touched
     std::string Outcome;
+    /// Game time from the first scene's load to the end: the boot, the start screen up to
+    /// the tap that starts play, and the play itself.
     double SimSeconds = 0.0;
     long Frames = 0;
     /// The creature of a voxel level: its number and its health when the level began and

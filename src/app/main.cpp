@@ -152,6 +152,8 @@ int main(int argc, char** argv) {
   SceneFile::InstallSceneSource(world);
   WatchContent(world, options.Watch);
   if (options.Bot) world.Service<Bot>();
+  // With no steering the finger still taps the start screen once, then stays off the glass.
+  else if (options.NoInput) world.Service<Bot>().OnlyStart = true;
   WebProbe::Watch(world);  // the browser page's tests read the game through it
 
   RunConfig config;

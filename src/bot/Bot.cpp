@@ -1,16 +1,61 @@
 #include "bot/Bot.h"
 
 #include "engine/World.h"
+#include "game/flow/UIHandler.h"
 #include "render/ui/Button.h"
 #include "render/ui/RectTransform.h"
+#include "render/ui/UiEventSystem.h"
 
 namespace tb {
 
+namespace {
+
+bool Below(const GameObject& object, const Handle<GameObject>& screen) {
+  const GameObject* top = screen.Get();
+  if (!top) return false;
+  for (const Transform* t = &object.GetTransform(); t; t = t->Parent()) {
+    if (&t->GetGameObject() == top) return true;
+  }
+  return false;
+}
+
+Vec2 Centre(const Rect& r) { return {r.X + r.Width * 0.5f, r.Y + r.Height * 0.5f}; }
+
+}  // namespace
+
 Button* Bot::VisibleButton() const {
+  const UIHandler* screens = _perception.Scene().Screens();
+  UiEventSystem* ui = _world.FindService<UiEventSystem>();
   for (Button* button : _perception.Scene().Buttons()) {
-    if (button->Interactable && button->IsActiveAndEnabled() && button->GetGameObject().GetComponent<RectTransform>()) return button;
+    if (!button->Interactable || !button->IsActiveAndEnabled()) continue;
+    const auto* rect = button->GetGameObject().GetComponent<RectTransform>();
+    if (!rect) continue;
+    // Only the end screens' buttons end a level's screen; a switch elsewhere (sound) is left
+    // alone, and a button under another card would not take the tap.
+    if (screens && !Below(button->GetGameObject(), screens->FailureScreen) && !Below(button->GetGameObject(), screens->CompleteScreen)) {
+      continue;
+    }
+    if (ui && UiEventSystem::ButtonOf(ui->Raycast(Centre(rect->ScreenRect()))) != button) continue;
+    return button;
   }
   return nullptr;
+}
+
+bool Bot::TapToStart(InputState& input, double now) {
+  const UIHandler* screens = _perception.Scene().Screens();
+  if (!screens || !screens->WaitingForFirstTouch()) {
+    _startSeenAt = -1.0;
+    return false;
+  }
+  _finger.Lift(input);
+  if (_startSeenAt < 0.0) _startSeenAt = now;
+  if (now - _startSeenAt >= static_cast<double>(TapDelay)) {
+    // The middle of the screen, where the finger steers from: no button is there.
+    const ScreenState& screen = _world.GetScreen();
+    _finger.Tap(input, {0.5f * static_cast<float>(screen.Width), _finger.ViewportY * static_cast<float>(screen.Height)});
+    _startSeenAt = now;
+  }
+  return true;
 }
 
 void Bot::OnEndOfFrame() {
@@ -22,6 +67,11 @@ void Bot::OnEndOfFrame() {
   }
 
   _perception.Scene().Refresh(_world);
+  if (TapToStart(input, now)) return;
+  if (OnlyStart) {
+    _finger.Lift(input);
+    return;
+  }
   if (Button* button = VisibleButton()) {
     _finger.Lift(input);
     if (_buttonSeenAt < 0.0) _buttonSeenAt = now;

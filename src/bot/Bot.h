@@ -1,9 +1,9 @@
 #pragma once
 // The autopilot. It lives with the World (a service, so it rides through scene loads) and,
 // at the end of every frame, looks at the scene as a player would, decides where the rider
-// should go and moves the finger for the next frame. On the start, completion and failure
-// screens it lifts the finger and, after a moment, taps the screen's button as a player
-// would (play, continue to the next level, try again).
+// should go and moves the finger for the next frame. On the start screen it lifts the finger
+// and, after a moment, taps the screen once to start, as a player would; on the completion
+// and failure screens it taps the top-most button (continue to the next level, try again).
 
 #include "bot/BotFinger.h"
 #include "bot/BotPerception.h"
@@ -17,6 +17,7 @@
 namespace tb {
 
 class Button;
+class InputState;
 class World;
 
 class Bot : public WorldService {
@@ -31,6 +32,9 @@ class Bot : public WorldService {
   float TapDelay = 1.0f;
   /// A paused bot lifts its finger and leaves the screen alone.
   bool Paused = false;
+  /// Taps the start screen to start play and never touches the screen again (a run with
+  /// no steering).
+  bool OnlyStart = false;
 
   /// Runs last in the frame so that it sees the frame's outcome.
   int Order() const override { return 1000; }
@@ -42,7 +46,11 @@ class Bot : public WorldService {
   const BotPerception& Perception() const { return _perception; }
 
  private:
+  /// The button a player would tap: on the end screens when the game has its screens, the
+  /// top-most under its own centre.
   Button* VisibleButton() const;
+  /// True while the start screen waits for its touch: the finger is off the glass, then taps.
+  bool TapToStart(InputState& input, double now);
 
   World& _world;
   BotPerception _perception;
@@ -55,6 +63,7 @@ class Bot : public WorldService {
   BotPerception::View _view;
   BotPlanner::Plan _plan;
   double _buttonSeenAt = -1.0;
+  double _startSeenAt = -1.0;
 };
 
 }  // namespace tb

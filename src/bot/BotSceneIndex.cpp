@@ -6,6 +6,7 @@
 #include "engine/World.h"
 #include "game/core/Tag.h"
 #include "game/core/LevelComponent.h"
+#include "game/flow/UIHandler.h"
 #include "render/ui/Button.h"
 
 namespace tb {
@@ -40,6 +41,7 @@ void BotSceneIndex::Clear() {
   _rails.clear();
   _finishes.clear();
   _buttons.clear();
+  _screens = nullptr;
 }
 
 void BotSceneIndex::Refresh(const World& world) {
@@ -60,6 +62,9 @@ void BotSceneIndex::Gather(GameObject& object, bool underRail) {
   }
   for (LevelComponent* level : object.GetComponents<LevelComponent>()) _levels.emplace_back(level);
   for (Button* button : object.GetComponents<Button>()) _buttons.emplace_back(button);
+  if (!_screens) {
+    if (UIHandler* screens = object.GetComponent<UIHandler>()) _screens = screens;
+  }
   if (object.CompareTag(R::Tag::Fail)) _fails.emplace_back(&object);
   if (object.CompareTag(R::Tag::Rail)) _rails.emplace_back(&object);
   if (object.CompareTag(R::Tag::Finish)) _finishes.emplace_back(&object);
@@ -89,6 +94,11 @@ LevelComponent* BotSceneIndex::Level() const {
 }
 
 std::vector<Button*> BotSceneIndex::Buttons() const { return ActiveComponents(_buttons); }
+
+UIHandler* BotSceneIndex::Screens() const {
+  UIHandler* screens = _screens.Get();
+  return screens && !screens->IsDestroying() ? screens : nullptr;
+}
 
 std::vector<GameObject*> BotSceneIndex::ActiveOf(const std::vector<Handle<GameObject>>& objects) {
   std::vector<GameObject*> out;

@@ -17,6 +17,7 @@ class Button;
 class GameObject;
 class LevelComponent;
 class SplineComponent;
+class UIHandler;
 class World;
 
 class BotSceneIndex {
@@ -36,6 +37,8 @@ class BotSceneIndex {
   std::vector<GameObject*> Finishes() const { return ActiveOf(_finishes); }
   /// The active, enabled buttons.
   std::vector<Button*> Buttons() const;
+  /// The game's screens (the first UIHandler, active or not), or null.
+  UIHandler* Screens() const;
 
   /// How many times the scenes were walked (for tests).
   int Walks() const { return _walks; }
@@ -59,6 +62,7 @@ class BotSceneIndex {
   std::vector<Handle<LevelComponent>> _levels;
   std::vector<Handle<GameObject>> _fails, _rails, _finishes;
   std::vector<Handle<Button>> _buttons;
+  Handle<UIHandler> _screens;
 };
 
 }  // namespace tb

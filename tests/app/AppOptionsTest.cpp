@@ -79,7 +79,7 @@ TEST(AppOptionsTest, BadLinesSayWhatIsWrong) {
       {{"--headless=yes"}, "--headless takes no value"},
       {{"--screenshot="}, "--screenshot : needs a file name"},
       {{"--headless", "--bot", "--no-input"}, "--bot and --no-input contradict each other: choose one"},
-      {{"--no-input"}, "--no-input needs --headless (in a window the finger is yours)"},
+      {{"--no-input"}, "--no-input needs --headless or --screenshot (in a window the finger is yours)"},
       {{"--headless", "--bot", "--timeout", "0"}, "--timeout 0: must be between 1 and 86400"},
       {{"--bot", "--timeout", "30"}, "--timeout needs --headless with --bot or --no-input"},
       {{"--headless", "--no-input", "--seed", "-1"}, "--seed -1: must be a whole number from 0 to 4294967295"},

@@ -9,6 +9,7 @@
 #include "game/core/GameManager.h"
 #include "game/flow/AnalyticsSdk.h"
 #include "game/flow/GameSetup.h"
+#include "game/flow/UIHandler.h"
 #include "platform/AppRunner.h"
 #include "render/QualitySettings.h"
 
@@ -68,12 +69,26 @@ HeadlessLevelRun::Summary ShippedGame::Play(bool bot, double timeout) {
 bool ShippedGame::StartLevel() {
   AppRunner::SetUpScreen(*_world, 540, 1170, std::nullopt);
   if (!_world->LoadSceneNow("boot")) return false;
+  // The level waits on its start screen for the first touch, as a player finds it.
+  World& world = *_world;
+  if (!RunUntil(
+          [&world] {
+            const UIHandler* screens = world.FindObjectOfType<UIHandler>();
+            return screens && screens->WaitingForFirstTouch();
+          },
+          5.0f)) {
+    return false;
+  }
+  ScriptedFinger finger(world);
+  finger.PressAt(0.5f);
+  RunUntil([] { return false; }, FrameTime());
+  finger.Release();
   return RunUntil(
       [] {
         const GameManager* gm = GameManager::Instance().Get();
         return gm && gm->GetState() == GameStateEnum::Playing;
       },
-      5.0f);
+      1.0f);
 }
 
 bool ShippedGame::RunUntil(const std::function<bool()>& done, float seconds) {

@@ -39,7 +39,8 @@ class ShippedGame {
   /// Plays the level to its end (the bot, or no finger) and returns the summary.
   HeadlessLevelRun::Summary Play(bool bot, double timeout = 300.0);
 
-  /// Loads the boot scene and plays frames until the level is announced and started.
+  /// Loads the boot scene, plays frames until the level's start screen waits, touches the
+  /// screen once and plays until the level has started.
   bool StartLevel();
   /// Runs frames until `done` or `seconds` of game time pass; true when `done` was met.
   bool RunUntil(const std::function<bool()>& done, float seconds);

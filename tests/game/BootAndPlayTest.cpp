@@ -3,11 +3,15 @@
 
 #include "GameTestSupport.h"
 
+#include "engine/Animator.h"
 #include "engine/Clock.h"
 #include "engine/HeadlessRunner.h"
 #include "game/core/GameManager.h"
 #include "game/core/MessageBusStatic.h"
 #include "game/core/Progression.h"
+#include "render/ui/Graphic.h"
+#include "render/ui/UIText.h"
+#include "render/ui/UiEventSystem.h"
 
 #include <nlohmann/json.hpp>
 
@@ -51,10 +55,17 @@ TEST_F(BootAndPlayTest, BootPlaysCompletesContinuesFailsAndRestarts) {
   EXPECT_FALSE(world->IsSceneLoaded("boot"));
   EXPECT_NE(world->Find("Analytics"), nullptr) << "the analytics bridge survives the switch";
 
-  // The first frame of the game scene: the level, then the automatic start.
+  // The first frame of the game scene: the level, and the start screen waiting for a touch.
   EXPECT_EQ(log.Count("GAME STARTED"), 0);
   RunUntil([] { return false; }, frameTime);
   EXPECT_EQ(LoadsOf(0, 0), 1);
+  EXPECT_EQ(test::LevelProbe::Journal(), (std::vector<std::string>{"loaded 0 with level"}));
+  RunUntil([] { return false; }, 1.0f);
+  EXPECT_EQ(log.Count("GAME STARTED"), 0) << "nothing starts before the player touches the screen";
+  EXPECT_EQ(GameManager::Instance()->GetState(), GameStateEnum::Menu);
+  EXPECT_TRUE(Active("UI/SafeArea/StartScreen"));
+  EXPECT_EQ(At("UI/SafeArea/StartScreen/Level")->GetComponent<UIText>()->GetText(), "Level 1");
+  TouchToStart();
   EXPECT_EQ(test::LevelProbe::Journal(), (std::vector<std::string>{"loaded 0 with level", "start 0"}));
   EXPECT_EQ(log.Count("GAME STARTED"), 1);
   EXPECT_EQ(GameManager::Instance()->GetState(), GameStateEnum::Playing);
@@ -72,7 +83,8 @@ TEST_F(BootAndPlayTest, BootPlaysCompletesContinuesFailsAndRestarts) {
   EXPECT_TRUE(Active("UI/SafeArea/CompleteScreen"));
   EXPECT_EQ(LevelText(), "Level 1") << "the label keeps the number of the level played";
 
-  // The continue button reloads the scene with the next level.
+  // The continue button reloads the scene with the next level, once the card has come in.
+  RunUntil([] { return false; }, 0.6f);
   Tap("UI/SafeArea/CompleteScreen/Card/ContinueButton");
   RunUntil([] { return false; }, frameTime);
   EXPECT_EQ(LoadsOf(1, 1), 1);
@@ -80,12 +92,15 @@ TEST_F(BootAndPlayTest, BootPlaysCompletesContinuesFailsAndRestarts) {
   EXPECT_EQ(world->Find("Level1"), nullptr);
   EXPECT_EQ(LevelText(), "Level 2");
   EXPECT_FALSE(Active("UI/SafeArea/CompleteScreen"));
+  EXPECT_TRUE(Active("UI/SafeArea/StartScreen")) << "every level opens on its start screen";
+  TouchToStart();
   EXPECT_EQ(log.Count("GAME STARTED"), 2);
 
   // A failure shows the failure screen; restart plays the same level again.
   MessageBusStatic::Bus().Send(Failed{1});
   EXPECT_TRUE(Active("UI/SafeArea/FailureScreen"));
   EXPECT_FALSE(Active("UI/SafeArea/CompleteScreen"));
+  RunUntil([] { return false; }, 1.0f);
   Tap("UI/SafeArea/FailureScreen/Card/RestartButton");
   RunUntil([] { return false; }, frameTime);
   EXPECT_EQ(LoadsOf(1, 1), 2);
@@ -98,6 +113,25 @@ TEST_F(BootAndPlayTest, BootPlaysCompletesContinuesFailsAndRestarts) {
   for (const LogLine& l : log.Lines()) EXPECT_NE(l.Level, LogLevel::Error) << l.Text;
 }
 
+TEST_F(BootAndPlayTest, TheFailureCardLiesOverTheCompletionCard) {
+  ASSERT_TRUE(world->LoadSceneNow("game"));
+  RunUntil([] { return false; }, frameTime);
+  TouchToStart();
+  MessageBusStatic::Bus().Send(Completed{0});
+  MessageBusStatic::Bus().Send(Failed{1});
+  RunUntil([] { return false; }, 1.0f);
+  ASSERT_TRUE(Active("UI/SafeArea/CompleteScreen"));
+  ASSERT_TRUE(Active("UI/SafeArea/FailureScreen"));
+  // What a touch in the middle of the screen lands on is the top-most card's.
+  const ScreenState& screen = world->GetScreen();
+  Graphic* hit = world->Service<UiEventSystem>().Raycast({screen.Width * 0.5f, screen.Height * 0.5f});
+  ASSERT_NE(hit, nullptr);
+  const Transform* failure = &At("UI/SafeArea/FailureScreen")->GetTransform();
+  bool underFailure = false;
+  for (const Transform* t = &hit->GetTransform(); t; t = t->Parent()) underFailure = underFailure || t == failure;
+  EXPECT_TRUE(underFailure) << hit->GetGameObject().Name();
+}
+
 TEST_F(BootAndPlayTest, TheHandFollowsTheFingerAndShowsOnlyWhilePressed) {
   ASSERT_TRUE(world->LoadSceneNow("game"));
   RunUntil([] { return false; }, frameTime);
@@ -106,6 +140,9 @@ TEST_F(BootAndPlayTest, TheHandFollowsTheFingerAndShowsOnlyWhilePressed) {
   finger.PressAtPixels({100.0f, 300.0f});
   RunUntil([] { return false; }, frameTime);
   ASSERT_TRUE(Active("UI/Hand"));
+  const Animator* press = At("UI/Hand")->GetComponent<Animator>();
+  ASSERT_NE(press, nullptr);
+  EXPECT_TRUE(press->GetBool("Down")) << "the hand presses down with the finger";
   finger.MoveToPixels({400.0f, 700.0f});
   RunUntil([] { return false; }, 2 * frameTime);
   const Vec3 at = At("UI/Hand")->GetTransform().Position();
@@ -114,6 +151,7 @@ TEST_F(BootAndPlayTest, TheHandFollowsTheFingerAndShowsOnlyWhilePressed) {
   finger.Release();
   RunUntil([] { return false; }, frameTime);
   EXPECT_FALSE(Active("UI/Hand"));
+  EXPECT_FALSE(press->GetBool("Down"));
 }
 
 }  // namespace

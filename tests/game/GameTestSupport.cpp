@@ -68,6 +68,8 @@ void SetLevelPrefabs(nlohmann::ordered_json& node, const std::vector<std::string
       // no marbles, so their copy of the scene names none.
       for (const char* field : {"Marble", "CannonProjectile", "MarbleDestroyFX"}) node.erase(field);
     }
+    // Nor the crash's hit effect, a shared template as well.
+    if (node.value("type", "") == "CrashEffect") node.erase("Effect");
     for (auto& [key, value] : node.items()) SetLevelPrefabs(value, levels);
   } else if (node.is_array()) {
     for (auto& value : node) SetLevelPrefabs(value, levels);
@@ -139,6 +141,14 @@ void GameContentTest::Tap(const std::string& path) {
   ScriptedFinger finger(*world);
   finger.PressAtPixels({r.X + r.Width * 0.5f, r.Y + r.Height * 0.5f});
   HeadlessRunner(*world, frameTime).Frames(2);
+  finger.Release();
+  HeadlessRunner(*world, frameTime).Frames(1);
+}
+
+void GameContentTest::TouchToStart() {
+  ScriptedFinger finger(*world);
+  finger.PressAt(0.5f);
+  HeadlessRunner(*world, frameTime).Frames(1);
   finger.Release();
   HeadlessRunner(*world, frameTime).Frames(1);
 }

@@ -107,6 +107,8 @@ class GameContentTest : public GameTest {
   void Tap(const std::string& path);
   /// The object at `path` ("UI/SafeArea/FailureScreen"), or null.
   GameObject* At(const std::string& path) const;
+  /// A touch in the middle of the screen, down for a frame: the start screen's start of play.
+  void TouchToStart();
   /// The text of the level label.
   std::string LevelText() const;
 

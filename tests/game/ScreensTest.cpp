@@ -5,7 +5,12 @@
 #include "game/core/VoxelEnemyData.h"
 #include "game/flow/NarrowScreenUIPos.h"
 #include "game/flow/SafeAreaHelper.h"
+#include "game/flow/DragHint.h"
+#include "game/flow/ScreenIntro.h"
 #include "game/flow/UIHandler.h"
+#include "engine/HeadlessRunner.h"
+#include "render/ui/Button.h"
+#include "render/ui/Image.h"
 #include "game/voxel/VoxelObjectComponent.h"
 #include "render/ui/Canvas.h"
 #include "render/ui/RectTransform.h"
@@ -102,6 +107,101 @@ TEST_F(UIHandlerTest, ACompletionAdvancesOnceAndAFailureAfterItStillShows) {
   EXPECT_TRUE(complete->ActiveSelf()) << "neither screen hides the other";
   EXPECT_EQ(SaveData::Progression::Load().CurrentLevel, 1);
   EXPECT_EQ(label->GetText(), "Level 1");
+}
+
+TEST_F(UIHandlerTest, TheFirstTouchStartsPlayUnlessItLandsOnAButton) {
+  world.GetScreen().Resize(1000, 2000);
+  UIHandler& h = Make(false);
+  // A canvas, and a small switch in the start screen's top right corner.
+  GameObject& ui = h.GetGameObject();
+  ui.AddComponent<Canvas>().ScaleMode = CanvasScaleMode::ConstantPixelSize;
+  start->AddComponent<RectTransform>().Stretch();
+  GameObject& corner = world.CreateObject("Switch", &start->GetTransform());
+  auto& rect = corner.AddComponent<RectTransform>();
+  rect.SetAnchors({1, 1}, {1, 1});
+  rect.Pivot = {1, 1};
+  rect.SizeDelta = {200, 200};
+  corner.AddComponent<Image>();
+  int switched = 0;
+  corner.AddComponent<Button>().AddListener([&] { ++switched; });
+
+  struct Heard {
+    int Starts = 0;
+    void OnStart(Start) { ++Starts; }
+  } heard;
+  bus.Bind<Start>(&heard, &Heard::OnStart);
+  world.Frame(0.5f);
+  world.Frame(0.5f);
+  EXPECT_EQ(heard.Starts, 0) << "the level waits for the player";
+  EXPECT_TRUE(h.WaitingForFirstTouch());
+
+  ScriptedFinger finger(world);
+  finger.PressAtPixels({950.0f, 1950.0f});
+  world.Frame(0.02f);
+  finger.Release();
+  world.Frame(0.02f);
+  EXPECT_EQ(switched, 1);
+  EXPECT_EQ(heard.Starts, 0) << "a press on the switch is no start";
+  EXPECT_TRUE(start->ActiveSelf());
+
+  finger.PressAtPixels({500.0f, 600.0f});
+  world.Frame(0.02f);
+  EXPECT_EQ(heard.Starts, 1) << "the press itself starts, so the same finger steers on";
+  EXPECT_FALSE(start->ActiveSelf());
+  EXPECT_FALSE(h.WaitingForFirstTouch());
+  finger.Release();
+  world.Frame(0.02f);
+  finger.PressAtPixels({500.0f, 600.0f});
+  world.Frame(0.02f);
+  EXPECT_EQ(heard.Starts, 1) << "later touches steer; they start nothing";
+  bus.UnBind<Start>(&heard, &Heard::OnStart);
+}
+
+TEST(DragHintCycle, PressesDragsRightThenLeftAndLifts) {
+  struct Case {
+    float fraction;  // of the period
+    float offset;
+    bool pressed;
+  };
+  const float period = 2.0f;
+  for (const Case c : {Case{0.0f, 0.0f, false}, Case{0.12f, 0.0f, true}, Case{0.33f, 1.0f, true}, Case{0.72f, -1.0f, true},
+                       Case{0.88f, 0.0f, true}, Case{0.95f, 0.0f, false}, Case{1.33f, 1.0f, true}}) {
+    SCOPED_TRACE(c.fraction);
+    EXPECT_NEAR(DragHint::OffsetAt(c.fraction * period, period), c.offset, 1e-3f);
+    EXPECT_EQ(DragHint::PressedAt(c.fraction * period, period), c.pressed);
+  }
+  EXPECT_EQ(DragHint::OffsetAt(1.0f, 0.0f), 0.0f) << "no period, no motion";
+}
+
+struct ScreenIntroTest : test::GameTest {
+  World world;
+};
+
+TEST_F(ScreenIntroTest, TheCardGrowsInAfterItsDelayAndTheDimFadesUp) {
+  GameObject& screen = world.CreateObject("Screen");
+  screen.SetActive(false);
+  Transform& card = world.CreateObject("Card", &screen.GetTransform()).GetTransform();
+  card.SetLocalScale(Vec3(2.0f));
+  Image& dim = world.CreateObject("Dim", &screen.GetTransform()).AddComponent<Image>();
+  dim.Color = {0.1f, 0.0f, 0.2f, 0.5f};
+  auto& intro = screen.AddComponent<ScreenIntro>();
+  intro.Card = &card;
+  intro.Dim = &dim;
+  intro.Delay = 0.3f;
+  intro.Duration = 0.4f;
+  world.Frame(0.02f);
+  EXPECT_EQ(card.LocalScale().x, 2.0f) << "nothing happens before the screen is shown";
+
+  screen.SetActive(true);
+  world.Frame(0.02f);
+  EXPECT_EQ(card.LocalScale().x, 0.0f) << "hidden until it starts";
+  EXPECT_EQ(dim.Color.a, 0.0f);
+  HeadlessRunner(world, 0.02f).Frames(20);  // 0.42 s: well into the growth
+  EXPECT_GT(card.LocalScale().x, 1.0f);
+  EXPECT_GT(dim.Color.a, 0.0f);
+  HeadlessRunner(world, 0.02f).Frames(30);
+  EXPECT_NEAR(card.LocalScale().x, 2.0f, 1e-4f) << "it settles at its own size";
+  EXPECT_NEAR(dim.Color.a, 0.5f, 1e-4f);
 }
 
 struct ScreenFitTest : test::GameTest {

@@ -188,18 +188,22 @@ struct SkateRiderRig {
 /// Notes the end-of-run events and the level each carried.
 struct EndOfRunEvents {
   std::vector<int> Failed, Completed;
+  std::vector<Vec3> Crashed;  ///< where each crash was
   EndOfRunEvents() {
     MessageBusStatic::Bus().Bind<GameEvents::Failed>(this, &EndOfRunEvents::OnFailed);
     MessageBusStatic::Bus().Bind<GameEvents::Completed>(this, &EndOfRunEvents::OnCompleted);
+    MessageBusStatic::Bus().Bind<GameEvents::Crashed>(this, &EndOfRunEvents::OnCrashed);
   }
   ~EndOfRunEvents() {
     MessageBusStatic::Bus().UnBind<GameEvents::Failed>(this, &EndOfRunEvents::OnFailed);
     MessageBusStatic::Bus().UnBind<GameEvents::Completed>(this, &EndOfRunEvents::OnCompleted);
+    MessageBusStatic::Bus().UnBind<GameEvents::Crashed>(this, &EndOfRunEvents::OnCrashed);
   }
   EndOfRunEvents(const EndOfRunEvents&) = delete;
   EndOfRunEvents& operator=(const EndOfRunEvents&) = delete;
   void OnFailed(GameEvents::Failed e) { Failed.push_back(e.Level); }
   void OnCompleted(GameEvents::Completed e) { Completed.push_back(e.Level); }
+  void OnCrashed(GameEvents::Crashed e) { Crashed.push_back(e.Position); }
 };
 
 /// A game test with a World stepped one physics step a frame, a finger and a rider rig.

@@ -150,6 +150,57 @@ TEST_F(SkateContactsTest, FailBreaksTheRiderOnceAndReportsTheFailureLater) {
   }
 }
 
+TEST_F(SkateContactsTest, TheCameraWatchesTheCrashUntilTheFailureIsReported) {
+  // The angle between the camera's view and a point, in degrees.
+  auto offView = [](const Transform& camera, Vec3 point) {
+    return glm::degrees(std::acos(std::clamp(glm::dot(camera.Forward(), glm::normalize(point - camera.Position())), -1.0f, 1.0f)));
+  };
+  auto riderCentre = [&] {
+    Vec3 sum(0.0f);
+    int n = 0;
+    for (Rigidbody* bone : rig->ragdoll->GetGameObject().GetComponentsInChildren<Rigidbody>()) {
+      sum += bone->GetTransform().Position();
+      ++n;
+    }
+    return sum / static_cast<float>(n);
+  };
+  for (const bool completed : {false, true}) {
+    SCOPED_TRACE(completed ? "after the level was won" : "a crash");
+    Build();
+    events.Crashed.clear();
+    // As the rider's template hangs it: on the follower, behind and above.
+    Transform& camera = rig->splineCamera->GetTransform();
+    camera.SetParent(rig->follower, false);
+    camera.SetLocalPosition({0.0f, 1.9f, -13.0f});
+    // The tube's floor and roof around the rider, so that what he throws stays in it, and the
+    // board's box, as the template gives it.
+    const Vec3 feet = rig->rider->GetTransform().Position();
+    Volume("Floor", "Untagged", feet + Vec3(0.0f, -2.0f, 400.0f), Vec3(40.0f, 1.0f, 1000.0f)).SetIsTrigger(false);
+    Volume("Roof", "Untagged", feet + Vec3(0.0f, 7.0f, 400.0f), Vec3(40.0f, 1.0f, 1000.0f)).SetIsTrigger(false);
+    rig->board->GetGameObject().AddComponent<BoxCollider>().SetSize({0.6f, 0.2f, 1.6f});
+    Frames(2);
+    const Vec3 start = camera.Position();
+    const Vec3 at = rig->rider->GetTransform().Position();
+    Player().Fail(false, completed);
+    if (completed) {
+      EXPECT_TRUE(events.Crashed.empty()) << "the launched rider hitting the creature is no crash";
+      Seconds(2.0f);
+      ExpectVecNear(camera.Position(), start, 1e-3f);
+      continue;
+    }
+    ASSERT_EQ(events.Crashed.size(), 1u);
+    ExpectVecNear(events.Crashed[0], at, 1e-3f);
+    // The rider flies 40 units a second down the track: without the camera he would be gone.
+    for (int i = 0; i < 5; ++i) {
+      Seconds(0.45f);
+      EXPECT_LT(offView(camera, riderCentre()), 30.0f) << "rider, at " << i;
+      EXPECT_LT(offView(camera, rig->board->Position()), 30.0f) << "board, at " << i;
+    }
+    EXPECT_GT(camera.Position().z - start.z, 5.0f) << "the camera went after them";
+    EXPECT_TRUE(events.Failed.empty());
+  }
+}
+
 TEST_F(SkateContactsTest, VolumesOnTheTrackFailOrFinishTheRunAtOnce) {
   struct Case {
     const char* tag;
@@ -160,6 +211,7 @@ TEST_F(SkateContactsTest, VolumesOnTheTrackFailOrFinishTheRunAtOnce) {
     Build();
     events.Failed.clear();
     events.Completed.clear();
+    events.Crashed.clear();
     const float z = rig->rider->GetTransform().Position().z + 5.0f;
     Volume("Volume", c.tag, Vec3(0.0f, -3.5f, z), Vec3(6.0f, 6.0f, 1.0f));
     ASSERT_TRUE(RunUntilEvent());
@@ -167,6 +219,7 @@ TEST_F(SkateContactsTest, VolumesOnTheTrackFailOrFinishTheRunAtOnce) {
     EXPECT_EQ(events.Completed, c.fails ? std::vector<int>{} : std::vector<int>{3});
     EXPECT_EQ(log.Count("Finish"), c.fails ? 0 : 1);
     EXPECT_FALSE(Player().HasFailed()) << "a fail volume leaves the rider standing";
+    EXPECT_EQ(events.Crashed.size(), c.fails ? 1u : 0u) << "the hit is marked where it happens";
     EXPECT_TRUE(rig->model->GetGameObject().ActiveSelf());
     Seconds(3.0f);
     EXPECT_EQ(events.Failed.size() + events.Completed.size(), 1u);

@@ -4,6 +4,7 @@
 // Level is always the saved CurrentLevel (0 for the first level) read just before sending.
 
 #include "engine/Handle.h"
+#include "engine/Math.h"
 
 #include <cstdint>
 #include <string>
@@ -21,6 +22,12 @@ struct Start {
 /// The run failed.
 struct Failed {
   int32_t Level = 0;
+};
+/// The player crashed at Position: into a fail volume (Failed follows at once) or into his
+/// ragdoll fall (Failed follows when the failure card is due). The moment a crash is seen and
+/// heard: its hit effect and its sound start here.
+struct Crashed {
+  Vec3 Position{0.0f};
 };
 /// The level was won.
 struct Completed {
@@ -61,8 +68,6 @@ struct Absorbed {};
 struct Grinding {
   bool On = false;
 };
-/// The player's rider crashed into his ragdoll; Failed follows when the run is lost.
-struct Crashed {};
 /// A launched body or a cannon ball hit the creature.
 struct Impact {};
 /// The player's rider smashed into an obstacle.

@@ -15,6 +15,7 @@ void CubeFailVolume::OnTriggerEnter(Collider& other) {
   if (_hit || !CubeController::Of(other) || !GameUtils::IsPlaying(GameManager::Instance())) return;
   _hit = true;
   Log::Info("Fail volume {0}", GetGameObject().Name());
+  MessageBusStatic::Bus().Send(GameEvents::Crashed{other.GetTransform().Position()});
   MessageBusStatic::Bus().Send(GameEvents::Failed{SaveData::Progression::Load().CurrentLevel});
 }
 

@@ -30,6 +30,11 @@
 #include "game/flow/StartupHandler.h"
 #include "game/flow/SceneSelectionComponent.h"
 #include "game/flow/UAHandler.h"
+#include "game/flow/DragHint.h"
+#include "game/flow/ScreenIntro.h"
+#include "game/flow/LevelResult.h"
+#include "game/flow/CrashEffect.h"
+#include "game/flow/LabelClearance.h"
 #include "game/flow/UIHandler.h"
 #include "game/flow/UiArt.h"
 #include "game/flow/UpdateScale.h"
@@ -100,6 +105,11 @@ void RegisterGameComponents() {
   ComponentRegistry::Register<SafeAreaHelper>();
   ComponentRegistry::Register<NarrowScreenUIPos>();
   ComponentRegistry::Register<UAHandler>();
+  ComponentRegistry::Register<DragHint>();
+  ComponentRegistry::Register<ScreenIntro>();
+  ComponentRegistry::Register<LevelResult>();
+  ComponentRegistry::Register<CrashEffect>();
+  ComponentRegistry::Register<LabelClearance>();
   ComponentRegistry::Register<MyGame::AnalyticsManager>();
   ComponentRegistry::Register<DestroyAfterTime>();
   ComponentRegistry::Register<rotatePlatform1>();

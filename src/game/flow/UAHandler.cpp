@@ -9,6 +9,7 @@ namespace tb {
 
 void UAHandler::VisitFields(FieldVisitor& v) {
   v.Field("MouseCursorHandImage", MouseCursorHandImage);
+  v.Field("FingerAnim", FingerAnim);
   v.Field("ShowCursorOnlyWhenPressing", ShowCursorOnlyWhenPressing);
 }
 
@@ -31,8 +32,10 @@ void UAHandler::OnUpdate() {
   if (MouseCursorHandImage) MoveHandToPointer();
   if (Input::GetMouseButtonDown(0)) {
     if (ShowCursorOnlyWhenPressing && MouseCursorHandImage) MouseCursorHandImage->GetGameObject().SetActive(true);
+    if (FingerAnim) FingerAnim->SetBool("Down", true);
   } else if (Input::GetMouseButtonUp(0)) {
     if (ShowCursorOnlyWhenPressing && MouseCursorHandImage) MouseCursorHandImage->GetGameObject().SetActive(false);
+    if (FingerAnim) FingerAnim->SetBool("Down", false);
   }
 }
 

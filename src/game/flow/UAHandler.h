@@ -1,7 +1,9 @@
 #pragma once
 // The hand cursor of the game's videos and tutorials: a screen image that follows the finger,
-// optionally shown only while the finger is down.
+// optionally shown only while the finger is down, pressing down (the animation flag "Down"
+// of FingerAnim) while the finger is on the glass.
 
+#include "engine/Animator.h"
 #include "engine/Component.h"
 #include "render/ui/Image.h"
 
@@ -12,6 +14,8 @@ class UAHandler : public Component {
   TB_COMPONENT(UAHandler)
 
   Handle<Image> MouseCursorHandImage;
+  /// The hand's press animation; its flag "Down" follows the finger.
+  Handle<Animator> FingerAnim;
   bool ShowCursorOnlyWhenPressing = false;
 
   void VisitFields(FieldVisitor& v) override;

@@ -1,12 +1,15 @@
 #include "game/flow/UIHandler.h"
 
+#include "engine/Input.h"
 #include "engine/Log.h"
 #include "engine/World.h"
 #include "game/core/MessageBusStatic.h"
 #include "game/core/Progression.h"
 #include "game/voxel/VoxelObjectComponent.h"
 #include "render/TextLabel.h"
+#include "render/ui/Button.h"
 #include "render/ui/UIText.h"
+#include "render/ui/UiEventSystem.h"
 
 #include <fmt/format.h>
 
@@ -62,17 +65,34 @@ void UIHandler::OnDestroyed() {
   bus.UnBind<GameEvents::Completed>(this, &UIHandler::OnComplete);
 }
 
-void UIHandler::SetLevelText() {
-  if (!GamePlayScreen) return;
-  Transform* label = GamePlayScreen->GetTransform().Find("Level");
+void UIHandler::SetText(const Handle<GameObject>& screen, const std::string& text) {
+  if (!screen) return;
+  Transform* label = screen->GetTransform().Find("Level");
   if (!label) return;
-  // The number the player sees counts from 1.
-  const std::string text = fmt::format("Level {0}", SaveData::Progression::Load().CurrentLevel + 1);
   if (auto* screenText = label->GetGameObject().GetComponent<UIText>()) {
     screenText->SetText(text);
   } else if (auto* worldText = label->GetGameObject().GetComponent<TextLabel>()) {
     worldText->SetText(text);
   }
+}
+
+void UIHandler::SetLevelText() {
+  // The number the player sees counts from 1.
+  const std::string text = fmt::format("Level {0}", SaveData::Progression::Load().CurrentLevel + 1);
+  SetText(GamePlayScreen, text);
+  SetText(StartScreen, text);
+}
+
+bool UIHandler::WaitingForFirstTouch() const { return !AutoStartGame && !_started && StartScreen && StartScreen->ActiveInHierarchy(); }
+
+bool UIHandler::PressLandsOnButton() const {
+  // A button on the start screen (the sound switch) is pressed, not a start of play.
+  auto* ui = GetWorld().FindService<UiEventSystem>();
+  return ui && UiEventSystem::ButtonOf(ui->Raycast(Input::MousePosition())) != nullptr;
+}
+
+void UIHandler::OnUpdate() {
+  if (WaitingForFirstTouch() && Input::GetMouseButtonDown(0) && !PressLandsOnButton()) OnStartClicked();
 }
 
 void UIHandler::OnStartClicked() { MessageBusStatic::Bus().Send(GameEvents::Start{SaveData::Progression::Load().CurrentLevel}); }
@@ -83,7 +103,10 @@ void UIHandler::OnRestartClicked() {
 
 void UIHandler::OnContinueClicked() { MessageBusStatic::Bus().Send(GameEvents::Continue{}); }
 
-void UIHandler::OnStart(GameEvents::Start) { Show(StartScreen, false); }
+void UIHandler::OnStart(GameEvents::Start) {
+  _started = true;
+  Show(StartScreen, false);
+}
 
 void UIHandler::OnFailure(GameEvents::Failed) { Show(FailureScreen, true); }
 

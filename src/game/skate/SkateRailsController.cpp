@@ -176,6 +176,7 @@ void SkateRailsController::OnTriggerEnter(Collider& other) {
   GameObject& object = other.GetGameObject();
 
   if (object.CompareTag(R::Tag::Fail)) {
+    MessageBusStatic::Bus().Send(GameEvents::Crashed{GetTransform().Position()});
     MessageBusStatic::Bus().Send(GameEvents::Failed{SaveData::Progression::Load().CurrentLevel});
   } else if (object.CompareTag(R::Tag::LimitTrigger)) {
     OnLimitTrigger(other);

@@ -199,8 +199,28 @@ void SkateTubeController::OnPhysicsStep() {
 }
 
 void SkateTubeController::OnLateUpdate() {
+  if (_crashFollow) {
+    FollowCrash();
+    return;
+  }
   if (!_enabled || !SplineCamera || !TubeFollower) return;
   GameUtils::FollowWithCamera(SplineCamera->GetTransform(), *TubeFollower, _camTilt);
+}
+
+void SkateTubeController::FollowCrash() {
+  if (!SplineCamera || !TubeFollower || !TubeSpline) return;
+  // The rider is where his tumbling bones are; the board flies on its own.
+  Vec3 rider(0.0f);
+  int bones = 0;
+  if (RagdollModel) {
+    for (const Rigidbody* bone : RagdollModel->GetGameObject().GetComponentsInChildren<Rigidbody>()) {
+      rider += bone->GetTransform().Position();
+      ++bones;
+    }
+  }
+  rider = bones > 0 ? rider / static_cast<float>(bones) : GetTransform().Position();
+  const Vec3 board = SkateBoard ? SkateBoard->Position() : rider;
+  _crashCamera.Follow(*TubeFollower, SplineCamera->GetTransform(), *TubeSpline, rider, board, Time::DeltaTime());
 }
 
 // === Number, size and colour =================================================================
@@ -342,6 +362,7 @@ void SkateTubeController::OnTriggerEnter(Collider& other) {
   if (!_enabled) return;
   GameObject& o = other.GetGameObject();
   if (o.CompareTag(R::Tag::Fail)) {
+    MessageBusStatic::Bus().Send(GameEvents::Crashed{GetTransform().Position()});
     MessageBusStatic::Bus().Send(GameEvents::Failed{SavedLevel()});
   } else if (o.CompareTag(R::Tag::LimitTrigger)) {
     HandleLimitTrigger(other);
@@ -468,11 +489,15 @@ void SkateTubeController::OnContactEnter(const Collision& collision) {
 void SkateTubeController::Fail(bool fall, bool completed) {
   if (_failed) return;
   _failed = true;
-  if (!completed) MessageBusStatic::Bus().Send(GameEvents::Crashed{});
 
   SplineSample s;
   const Vec3 forward = ProjectFollower(s) ? s.Forward : GetTransform().Forward();
   _enabled = false;
+  // The crash is watched to its end, unless the level is done (the launched rider hitting the
+  // creature, which the end camera shows).
+  _crashFollow = !completed && SplineCamera && TubeFollower && TubeSpline;
+  if (_crashFollow) _crashCamera.Begin(SplineCamera->GetTransform());
+  if (!completed) MessageBusStatic::Bus().Send(GameEvents::Crashed{GetTransform().Position()});
   if (PlayerModel) PlayerModel->GetGameObject().SetActive(false);
   if (RagdollModel) {
     RagdollModel->GetGameObject().SetActive(true);

@@ -15,6 +15,7 @@
 #include "engine/Math.h"
 #include "engine/SplineComponent.h"
 #include "engine/Transform.h"
+#include "game/core/CrashCamera.h"
 #include "game/core/GameEvents.h"
 #include "render/Material.h"
 #include "render/MeshRenderer.h"
@@ -98,6 +99,8 @@ class SkateTubeController : public Component {
   void HandleLimitTrigger(Collider& other);
   void ResetRotation();
   void PlaceRiderBelowFollower();
+  /// After a crash: keeps the tumbling rider and his board in the camera.
+  void FollowCrash();
   /// The pointer as a viewport x (0 left edge, 1 right edge).
   /// The follower's projection onto TubeSpline over the whole spline; false without either.
   bool ProjectFollower(SplineSample& sample) const;
@@ -114,6 +117,8 @@ class SkateTubeController : public Component {
   Handle<SkateRailsController> _railsController;
   bool _endLevelMode = false;
   float _endLevelOffset = 0.0f;
+  bool _crashFollow = false;  ///< the camera watches the crash until the failure card
+  CrashCamera _crashCamera;
 };
 
 }  // namespace tb

@@ -152,6 +152,7 @@ void PlayerController2::SendEnd(bool completed) {
   if (completed) {
     MessageBusStatic::Bus().Send(GameEvents::Completed{SavedLevel()});
   } else {
+    MessageBusStatic::Bus().Send(GameEvents::Crashed{GetTransform().Position()});
     MessageBusStatic::Bus().Send(GameEvents::Failed{SavedLevel()});
   }
 }

@@ -40,6 +40,7 @@ TEST_F(VoxelEndingLevelTest, TheRiderIsLaunchedTheLevelCompletesAndTheWoundsAreS
   ASSERT_TRUE(world->LoadSceneNow("boot"));
   ASSERT_TRUE(RunUntil([&] { return world->IsSceneLoaded("game"); }, 3.0f));
   ASSERT_TRUE(RunUntil([&] { return world->FindObjectOfType<SkateLauncher>() != nullptr; }, 1.0f));
+  TouchToStart();
   for (const LogLine& l : log.Lines()) EXPECT_NE(l.Level, LogLevel::Error) << l.Text;
   SkateLauncher& launcher = *world->FindObjectOfType<SkateLauncher>();
   SkateTubeController& rider = *world->FindObjectOfType<SkateTubeController>();
