@@ -38,4 +38,8 @@ set(TUBULAR_WEB_EH "-fexceptions" CACHE STRING "How the browser build catches ex
 add_compile_options(${TUBULAR_WEB_EH})
 add_link_options(${TUBULAR_WEB_EH} -sUSE_WEBGL2=1 -sMIN_WEBGL_VERSION=2 -sMAX_WEBGL_VERSION=2
   -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=134217728 -sFORCE_FILESYSTEM=1 -lidbfs.js
-  -sEXIT_RUNTIME=0 -sMINIFY_HTML=0)
+  -sEXIT_RUNTIME=0 -sMINIFY_HTML=0
+  # SDL's audio calls these helpers of emscripten's (the sound starts at the first touch, as
+  # browsers allow).
+  # (a file, so that no shell or build tool reads their '$' names).
+  "-sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=@${CMAKE_SOURCE_DIR}/cmake/WebLibraryFunctions.json")

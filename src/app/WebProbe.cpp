@@ -6,6 +6,7 @@
 #include "engine/GameObject.h"
 #include "engine/World.h"
 #include "game/core/GameEvents.h"
+#include "game/core/GameManager.h"
 #include "game/core/LevelComponent.h"
 #include "game/core/MessageBusStatic.h"
 #include "render/Renderer.h"
@@ -46,6 +47,10 @@ class Probe final : public WorldService {
     j["frames"] = _timer.Frames();
     j["sim_us_per_frame"] = _timer.MeanMicros();
     j["time"] = _world.GetClock().TimeSinceStart;
+    if (const GameManager* manager = GameManager::Instance().Get()) j["state"] = static_cast<int>(manager->GetState());
+    // The start screen waits for the first touch; the page's tests look for it.
+    const GameObject* start = _world.Find("StartScreen");
+    j["start_screen"] = start != nullptr && start->ActiveInHierarchy();
     const InputState& input = _world.GetInput();
     j["pointer"] = {{"held", input.ButtonHeld()}, {"position", {input.PointerPosition().x, input.PointerPosition().y}}};
     if (const Renderer* renderer = _world.FindService<Renderer>()) {

@@ -110,7 +110,7 @@ async function drag(page, from, to, seconds) {
 
 const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'tubular-web-saves-'));
 
-await check('the page loads with no console error and shows the level', async () => {
+await check('the page loads with no console error and shows the start screen', async () => {
   const browser = await launch();
   try {
     const { page, problems, started } = await open(browser, '?reset=1');
@@ -118,6 +118,8 @@ await check('the page loads with no console error and shows the level', async ()
     figures.push(`interactive ${((Date.now() - started) / 1000).toFixed(2)} s after the page was asked for`);
     const p = await waitFor(page, (q) => q.frames >= first.frames + 20, 20, 'the game did not keep playing');
     expect(p.level === 0 && p.template === 'Level1', `level 0 (Level1) expected, got ${p.level} (${p.template})`);
+    expect(p.start_screen === true && p.state === 0, `the start screen waiting for a touch expected, got ${JSON.stringify({ start: p.start_screen, state: p.state })}`);
+    if (shotsDir) await page.screenshot({ path: path.join(shotsDir, 'web-start.png') });
     expect(problems.length === 0, problems.join('; '));
   } finally { await browser.close(); }
 });
@@ -130,7 +132,8 @@ await check('a touch drag steers the rider', async () => {
     // The first touch starts the level; then the finger drags to the left and holds.
     const tap = await drag(page, { x: 195, y: 600 }, { x: 195, y: 600 }, 0.1);
     await tap.release();
-    await sleep(1500);
+    await waitFor(page, (p) => p.state === 1 && !p.start_screen, 20, 'the first touch did not start the level');
+    await sleep(1000);
     const before = await probe(page);
     const held = await drag(page, { x: 300, y: 600 }, { x: 60, y: 600 }, 1.0);
     await sleep(500);
