@@ -1,6 +1,7 @@
 #include "engine/TemplateLibrary.h"
 
 #include "engine/ContentPaths.h"
+#include "engine/Log.h"
 #include "engine/ObjectTreeReader.h"
 #include "engine/SceneFile.h"
 #include "engine/World.h"
@@ -15,6 +16,10 @@ namespace tb {
 using ContentJson::Describe;
 using ContentJson::Member;
 using ContentJson::Quote;
+
+TemplateLibrary::~TemplateLibrary() {
+  if (!_onUse.empty()) _world.SetTemplateUse(nullptr);
+}
 
 std::vector<ContentError> TemplateLibrary::LoadDirectories(const std::vector<std::filesystem::path>& dirs,
                                                            const std::filesystem::path& contentDir) {
@@ -85,18 +90,33 @@ std::vector<ContentError> TemplateLibrary::LoadSources(const std::vector<Source>
     entry.FileName = source.FileName;
     entry.Root = std::move(*root);
     entry.Object = Handle<GameObject>(&_world.CreateTemplateObject(rootName));
+    entry.OnUse = BuildOnUseBytes > 0 && source.Text.size() >= BuildOnUseBytes;
+    if (entry.OnUse) _onUse.emplace(entry.Object.Get(), name);
     _entries.emplace(name, std::move(entry));
     added.push_back(name);
   }
 
-  // Then build each (instancing builds what it needs first).
+  // Then build each (instancing builds what it needs first), but those built on first use.
+  if (!_onUse.empty()) _world.SetTemplateUse([this](const GameObject& object) { BuildOnUse(object); });
   _errors = &errors;
   for (const std::string& name : added) {
+    if (_entries.find(name)->second.OnUse) continue;
     std::string cycle;
     Require(name, cycle);
   }
   _errors = nullptr;
   return errors;
+}
+
+void TemplateLibrary::BuildOnUse(const GameObject& object) {
+  const GameObject* root = &object;
+  while (root->GetTransform().Parent()) root = &root->GetTransform().Parent()->GetGameObject();
+  const auto it = _onUse.find(root);
+  if (it == _onUse.end()) return;
+  const std::string name = it->second;
+  _onUse.erase(it);
+  std::string cycle;
+  Require(name, cycle);
 }
 
 GameObject* TemplateLibrary::Find(std::string_view name) const {
@@ -127,11 +147,15 @@ GameObject* TemplateLibrary::Require(std::string_view name, std::string& cycle) 
 void TemplateLibrary::Build(const std::string& name, Entry& entry) {
   GameObject* root = entry.Object.Get();
   entry.Progress = State::Building;
-  if (!root || !_errors) {
-    // Only a Load call builds; a waiting template outside one cannot exist.
+  if (!root) {
     entry.Progress = State::Built;
     return;
   }
+  _onUse.erase(root);
+  // Outside a Load call (a template built on first use) the problems go to the log.
+  std::vector<ContentError> late;
+  const bool ownErrors = !_errors;
+  if (ownErrors) _errors = &late;
   _building.push_back(name);
   const ContentErrorSink sink{entry.FileName, _errors};
   ObjectTreeReader reader(_world, *this, sink, ObjectTreeReader::Scope::TemplateRoot, true, SceneFile::PlacementResolverInUse());
@@ -140,6 +164,10 @@ void TemplateLibrary::Build(const std::string& name, Entry& entry) {
   _building.pop_back();
   entry.Root = Json();
   entry.Progress = State::Built;
+  if (ownErrors) {
+    _errors = nullptr;
+    for (const ContentError& e : late) Log::Error(e.ToString());
+  }
 }
 
 void TemplateLibrary::NoteMissing(Component& owner, const HandleBase& handle, std::string name) {

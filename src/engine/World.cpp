@@ -255,6 +255,7 @@ void World::RunCreation(GameObject& root) {
 }
 
 GameObject& World::Instantiate(const GameObject& source, Transform* parent) {
+  if (source.IsTemplate() && _templateUse) _templateUse(source);
   BeginCreationBatch();
   ReferenceRemap remap;
   const SceneId scene = parent ? parent->GetGameObject().Scene() : TargetScene();

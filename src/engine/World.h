@@ -58,6 +58,9 @@ class World {
   /// copy run during the call, in hierarchy order (when the copy is active).
   GameObject& Instantiate(const GameObject& source, Transform* parent = nullptr);
   GameObject& Instantiate(const GameObject& source, Vec3 position, Quat rotation, Transform* parent = nullptr);
+  /// Called with a template's object before a copy of it is made, so that a template built on
+  /// first use is built by then (the template library sets it; null: none).
+  void SetTemplateUse(std::function<void(const GameObject&)> use) { _templateUse = std::move(use); }
   /// Queues the object and its subtree for destruction at the end of the frame.
   void Destroy(GameObject& object);
   /// Queues one component for destruction at the end of the frame.
@@ -272,6 +275,7 @@ class World {
   SceneId _buildingScene = -1;
   std::map<std::string, SceneBuilder, std::less<>> _registeredScenes;
   SceneBuilder _sceneSource;
+  std::function<void(const GameObject&)> _templateUse;
   struct PendingLoad {
     std::string Name;
     LoadSceneMode Mode;
