@@ -72,6 +72,7 @@ class TemplateLibrary : public WorldService {
   struct Entry {
     std::string FileName;
     Json Root;  // the root's description, kept until built
+    std::string Text;  // or the whole file, read when built (a template built on first use)
     Handle<GameObject> Object;
     State Progress = State::Waiting;
     bool OnUse = false;  // built when first used, not at load

@@ -423,6 +423,16 @@ TEST_F(SceneFileTest, BigTemplatesAreBuiltWhenFirstUsed) {
          "Prefabs": [{"template": "Creature"}], "Target": {"template": "Needed"}}]}})"},
   });
   ASSERT_TRUE(errors.empty()) << Joined(errors);
+
+  // A big file that is broken, or not shaped as a template, is still reported at load.
+  const std::vector<ContentError> broken = lib.LoadSources({
+      {"templates/Torn.json", R"({"template": "Torn", "root": {"children": [})" + padding},
+      {"templates/Odd.json", R"({"template": "Odd", "root": {}, "extra": 1})" + padding},
+  });
+  EXPECT_NE(Joined(broken).find("templates/Torn.json: line 1, column"), std::string::npos) << Joined(broken);
+  EXPECT_NE(Joined(broken).find("templates/Odd.json: extra: unknown member"), std::string::npos) << Joined(broken);
+  EXPECT_EQ(lib.Find("Torn"), nullptr);
+
   GameObject* creature = lib.Find("Creature");
   GameObject* spawner = lib.Find("Spawner");
   ASSERT_TRUE(creature && spawner);
