@@ -18,7 +18,8 @@
 //               of the wall: steadier on a machine that other work keeps busy
 //
 // Every benchmark repeats (--runs N, default 5) and reports medians; after Google Benchmark's
-// own report a table lists the medians once more, one line a level.
+// own report a table lists the medians once more, one line a level, and a last line holds them
+// against the goals (500 times real time for every level, start-up within 150 ms).
 //
 //   build/release/bench/headless [--game PATH] [--runs N] [benchmark flags]
 
@@ -57,6 +58,8 @@ struct RunResult {
 
 fs::path g_game;
 int g_runs = 5;
+constexpr double kGoalFactor = 500.0;
+constexpr double kGoalStartupMs = 150.0;
 
 /// Runs `args` (args[0] is the program) with stdout captured and stderr dropped.
 RunResult Run(const std::vector<std::string>& args) {
@@ -221,6 +224,25 @@ void PrintTable(const std::vector<Level>& levels) {
   }
   std::printf("start-up taken off each run: %.1f ms (processor time %.1f ms); the Startup benchmark's median: %.1f ms of %zu runs\n",
               g_startup * 1e3, g_startupCpu * 1e3, Median(g_startups) * 1e3, g_startups.size());
+  // Against the goals: every level at least 500 times real time, start-up within 150 ms.
+  int fast = 0, measured = 0;
+  std::string slowest;
+  double slowestFactor = 0.0;
+  for (const Level& level : levels) {
+    const auto it = g_samples.find(level.Name);
+    if (it == g_samples.end() || it->second.empty()) continue;
+    std::vector<double> factor;
+    for (const LevelSample& s : it->second) factor.push_back(s.SimSeconds / s.PlaySeconds);
+    const double f = Median(factor);
+    ++measured;
+    if (f >= kGoalFactor) ++fast;
+    if (slowest.empty() || f < slowestFactor) {
+      slowest = level.Name;
+      slowestFactor = f;
+    }
+  }
+  std::printf("goals: %d of %d levels at %.0fx real time or more (slowest: %s at %.0fx); start-up %.1f ms against %.0f ms\n", fast,
+              measured, kGoalFactor, slowest.c_str(), slowestFactor, g_startup * 1e3, kGoalStartupMs);
 }
 
 }  // namespace
