@@ -10,6 +10,7 @@
 //
 //   sim_s       game seconds played (the summary line's sim_seconds)
 //   frames      frames played
+//   run_s       wall seconds of the whole run, start-up included
 //   play_s      wall seconds of the run less the median start-up
 //   x_realtime  sim_s / play_s
 //   us_frame    play_s / frames, in microseconds
@@ -149,7 +150,7 @@ std::vector<Level> ShippedLevels(std::string& error) {
 }
 
 struct LevelSample {
-  double SimSeconds = 0.0, Frames = 0.0, PlaySeconds = 0.0, PlayCpuSeconds = 0.0;
+  double SimSeconds = 0.0, Frames = 0.0, RunSeconds = 0.0, PlaySeconds = 0.0, PlayCpuSeconds = 0.0;
 };
 
 double g_startup = 0.0;     // median start-up, wall seconds
@@ -189,6 +190,7 @@ void BM_Level(benchmark::State& state, Level level) {
     LevelSample s;
     s.SimSeconds = summary["sim_seconds"].get<double>();
     s.Frames = summary["frames"].get<double>();
+    s.RunSeconds = r.WallSeconds;
     s.PlaySeconds = std::max(r.WallSeconds - g_startup, 1e-6);
     s.PlayCpuSeconds = std::max(r.CpuSeconds - g_startupCpu, 1e-6);
     g_samples[level.Name].push_back(s);
@@ -206,21 +208,23 @@ void BM_Level(benchmark::State& state, Level level) {
 
 void PrintTable(const std::vector<Level>& levels) {
   std::printf("\nMedians of %d runs (%s):\n", g_runs, g_game.c_str());
-  std::printf("%-10s %8s %7s %8s %10s %9s %11s %13s\n", "level", "sim_s", "frames", "play_s", "x_realtime", "us_frame", "startup_ms", "cpu_us_frame");
+  std::printf("%-10s %8s %7s %7s %8s %10s %9s %11s %13s\n", "level", "sim_s", "frames", "run_s", "play_s", "x_realtime", "us_frame", "startup_ms",
+              "cpu_us_frame");
   for (const Level& level : levels) {
     const auto it = g_samples.find(level.Name);
     if (it == g_samples.end() || it->second.empty()) continue;
-    std::vector<double> sim, frames, play, factor, perFrame, cpuPerFrame;
+    std::vector<double> sim, frames, run, play, factor, perFrame, cpuPerFrame;
     for (const LevelSample& s : it->second) {
       sim.push_back(s.SimSeconds);
       frames.push_back(s.Frames);
+      run.push_back(s.RunSeconds);
       play.push_back(s.PlaySeconds);
       factor.push_back(s.SimSeconds / s.PlaySeconds);
       perFrame.push_back(s.PlaySeconds / s.Frames * 1e6);
       cpuPerFrame.push_back(s.PlayCpuSeconds / s.Frames * 1e6);
     }
-    std::printf("%-10s %8.3f %7.0f %8.3f %10.0f %9.1f %11.1f %13.1f\n", level.Name.c_str(), Median(sim), Median(frames), Median(play),
-                Median(factor), Median(perFrame), g_startup * 1e3, Median(cpuPerFrame));
+    std::printf("%-10s %8.3f %7.0f %7.3f %8.3f %10.0f %9.1f %11.1f %13.1f\n", level.Name.c_str(), Median(sim), Median(frames), Median(run),
+                Median(play), Median(factor), Median(perFrame), g_startup * 1e3, Median(cpuPerFrame));
   }
   std::printf("start-up taken off each run: %.1f ms (processor time %.1f ms); the Startup benchmark's median: %.1f ms of %zu runs\n",
               g_startup * 1e3, g_startupCpu * 1e3, Median(g_startups) * 1e3, g_startups.size());
