@@ -10,6 +10,7 @@
 //
 //   sim_s       game seconds played (the summary line's sim_seconds)
 //   frames      frames played
+//   run_s       wall seconds of the whole run, start-up included
 //   play_s      wall seconds of the run less the median start-up
 //   x_realtime  sim_s / play_s
 //   us_frame    play_s / frames, in microseconds
@@ -18,7 +19,8 @@
 //               of the wall: steadier on a machine that other work keeps busy
 //
 // Every benchmark repeats (--runs N, default 5) and reports medians; after Google Benchmark's
-// own report a table lists the medians once more, one line a level.
+// own report a table lists the medians once more, one line a level, and a last line holds them
+// against the goals (500 times real time for every level, start-up within 150 ms).
 //
 //   build/release/bench/headless [--game PATH] [--runs N] [benchmark flags]
 
@@ -57,6 +59,8 @@ struct RunResult {
 
 fs::path g_game;
 int g_runs = 5;
+constexpr double kGoalFactor = 500.0;
+constexpr double kGoalStartupMs = 150.0;
 
 /// Runs `args` (args[0] is the program) with stdout captured and stderr dropped.
 RunResult Run(const std::vector<std::string>& args) {
@@ -146,7 +150,7 @@ std::vector<Level> ShippedLevels(std::string& error) {
 }
 
 struct LevelSample {
-  double SimSeconds = 0.0, Frames = 0.0, PlaySeconds = 0.0, PlayCpuSeconds = 0.0;
+  double SimSeconds = 0.0, Frames = 0.0, RunSeconds = 0.0, PlaySeconds = 0.0, PlayCpuSeconds = 0.0;
 };
 
 double g_startup = 0.0;     // median start-up, wall seconds
@@ -186,6 +190,7 @@ void BM_Level(benchmark::State& state, Level level) {
     LevelSample s;
     s.SimSeconds = summary["sim_seconds"].get<double>();
     s.Frames = summary["frames"].get<double>();
+    s.RunSeconds = r.WallSeconds;
     s.PlaySeconds = std::max(r.WallSeconds - g_startup, 1e-6);
     s.PlayCpuSeconds = std::max(r.CpuSeconds - g_startupCpu, 1e-6);
     g_samples[level.Name].push_back(s);
@@ -203,24 +208,45 @@ void BM_Level(benchmark::State& state, Level level) {
 
 void PrintTable(const std::vector<Level>& levels) {
   std::printf("\nMedians of %d runs (%s):\n", g_runs, g_game.c_str());
-  std::printf("%-10s %8s %7s %8s %10s %9s %11s %13s\n", "level", "sim_s", "frames", "play_s", "x_realtime", "us_frame", "startup_ms", "cpu_us_frame");
+  std::printf("%-10s %8s %7s %7s %8s %10s %9s %11s %13s\n", "level", "sim_s", "frames", "run_s", "play_s", "x_realtime", "us_frame", "startup_ms",
+              "cpu_us_frame");
   for (const Level& level : levels) {
     const auto it = g_samples.find(level.Name);
     if (it == g_samples.end() || it->second.empty()) continue;
-    std::vector<double> sim, frames, play, factor, perFrame, cpuPerFrame;
+    std::vector<double> sim, frames, run, play, factor, perFrame, cpuPerFrame;
     for (const LevelSample& s : it->second) {
       sim.push_back(s.SimSeconds);
       frames.push_back(s.Frames);
+      run.push_back(s.RunSeconds);
       play.push_back(s.PlaySeconds);
       factor.push_back(s.SimSeconds / s.PlaySeconds);
       perFrame.push_back(s.PlaySeconds / s.Frames * 1e6);
       cpuPerFrame.push_back(s.PlayCpuSeconds / s.Frames * 1e6);
     }
-    std::printf("%-10s %8.3f %7.0f %8.3f %10.0f %9.1f %11.1f %13.1f\n", level.Name.c_str(), Median(sim), Median(frames), Median(play),
-                Median(factor), Median(perFrame), g_startup * 1e3, Median(cpuPerFrame));
+    std::printf("%-10s %8.3f %7.0f %7.3f %8.3f %10.0f %9.1f %11.1f %13.1f\n", level.Name.c_str(), Median(sim), Median(frames), Median(run),
+                Median(play), Median(factor), Median(perFrame), g_startup * 1e3, Median(cpuPerFrame));
   }
   std::printf("start-up taken off each run: %.1f ms (processor time %.1f ms); the Startup benchmark's median: %.1f ms of %zu runs\n",
               g_startup * 1e3, g_startupCpu * 1e3, Median(g_startups) * 1e3, g_startups.size());
+  // Against the goals: every level at least 500 times real time, start-up within 150 ms.
+  int fast = 0, measured = 0;
+  std::string slowest;
+  double slowestFactor = 0.0;
+  for (const Level& level : levels) {
+    const auto it = g_samples.find(level.Name);
+    if (it == g_samples.end() || it->second.empty()) continue;
+    std::vector<double> factor;
+    for (const LevelSample& s : it->second) factor.push_back(s.SimSeconds / s.PlaySeconds);
+    const double f = Median(factor);
+    ++measured;
+    if (f >= kGoalFactor) ++fast;
+    if (slowest.empty() || f < slowestFactor) {
+      slowest = level.Name;
+      slowestFactor = f;
+    }
+  }
+  std::printf("goals: %d of %d levels at %.0fx real time or more (slowest: %s at %.0fx); start-up %.1f ms against %.0f ms\n", fast,
+              measured, kGoalFactor, slowest.c_str(), slowestFactor, g_startup * 1e3, kGoalStartupMs);
 }
 
 }  // namespace

@@ -1,6 +1,5 @@
 #include "bot/BotSceneIndex.h"
 
-#include "engine/ComponentIndex.h"
 #include "engine/GameObject.h"
 #include "engine/SplineComponent.h"
 #include "engine/World.h"
@@ -8,6 +7,8 @@
 #include "game/core/LevelComponent.h"
 #include "game/flow/UIHandler.h"
 #include "render/ui/Button.h"
+
+#include <algorithm>
 
 namespace tb {
 
@@ -26,8 +27,10 @@ std::vector<T*> ActiveComponents(const std::vector<Handle<T>>& list) {
 
 BotSceneIndex::Key BotSceneIndex::KeyOf(const World& world) const {
   Key key;
-  key.Objects = world.ObjectCount();
-  if (const ComponentIndex* listed = world.FindService<ComponentIndex>()) key.Listed = listed->Version();
+  key.Changes = {world.TypeChanges<SplineComponent>(), world.TypeChanges<LevelComponent>(), world.TypeChanges<Button>(),
+                 world.TypeChanges<UIHandler>(),
+                 world.TagChanges(R::Tag::Fail), world.TagChanges(R::Tag::Rail), world.TagChanges(R::Tag::Finish),
+                 world.OrderVersion()};
   for (const SceneInfo* scene : world.LoadedScenes()) key.Scenes.push_back(scene->Id);
   if (const SceneInfo* active = world.ActiveScene()) key.Scenes.push_back(-active->Id);
   return key;
@@ -48,42 +51,64 @@ void BotSceneIndex::Refresh(const World& world) {
   Key key = KeyOf(world);
   if (_walked && key == _key) return;
   Clear();
-  Walk(world);
+  Gather(world);
   _key = std::move(key);
   _walked = true;
   ++_walks;
 }
 
-void BotSceneIndex::Gather(GameObject& object, bool underRail) {
-  // A spline inside a rail piece is the rail's own, not a track to ride.
-  underRail = underRail || object.CompareTag(R::Tag::Rail);
-  for (SplineComponent* spline : object.GetComponents<SplineComponent>()) {
-    if (!underRail) _tracks.emplace_back(spline);
-  }
-  for (LevelComponent* level : object.GetComponents<LevelComponent>()) _levels.emplace_back(level);
-  for (Button* button : object.GetComponents<Button>()) _buttons.emplace_back(button);
-  if (!_screens) {
-    if (UIHandler* screens = object.GetComponent<UIHandler>()) _screens = screens;
-  }
-  if (object.CompareTag(R::Tag::Fail)) _fails.emplace_back(&object);
-  if (object.CompareTag(R::Tag::Rail)) _rails.emplace_back(&object);
-  if (object.CompareTag(R::Tag::Finish)) _finishes.emplace_back(&object);
-  for (Transform* child : object.GetTransform().Children()) Gather(child->GetGameObject(), underRail);
+namespace {
+
+// The objects of the loaded scenes among `objects`, once each, in hierarchy order.
+std::vector<GameObject*> InScenes(const World& world, std::vector<GameObject*> objects) {
+  std::sort(objects.begin(), objects.end());
+  objects.erase(std::unique(objects.begin(), objects.end()), objects.end());
+  objects.erase(std::remove_if(objects.begin(), objects.end(), [&](const GameObject* o) { return !world.InLoadedScene(*o); }), objects.end());
+  world.SortInWalkOrder(objects);
+  return objects;
 }
 
-void BotSceneIndex::Walk(const World& world) {
-  // The objects kept across loads come first, as in the World's own walk; only the active
-  // walk reaches them, so their roots are found there (it stops at the first other object).
-  std::vector<GameObject*> keptRoots;
-  world.WalkActive([&](GameObject& o) {
-    if (o.Scene() != world.KeptSceneId()) return false;
-    if (!o.GetTransform().Parent()) keptRoots.push_back(&o);
-    return true;
-  });
-  for (GameObject* root : keptRoots) Gather(*root, false);
-  for (const SceneInfo* scene : world.LoadedScenes()) {
-    for (Transform* root : scene->Roots) Gather(root->GetGameObject(), false);
+// The objects of the loaded scenes that hold a T, in hierarchy order.
+template <typename T>
+std::vector<GameObject*> HoldersOf(const World& world) {
+  std::vector<GameObject*> objects;
+  for (T* c : world.AllOfType<T>()) objects.push_back(&c->GetGameObject());
+  return InScenes(world, std::move(objects));
+}
+
+template <typename T>
+void Collect(const std::vector<GameObject*>& holders, std::vector<Handle<T>>& out) {
+  for (GameObject* o : holders) {
+    for (T* c : o->GetComponents<T>()) out.emplace_back(c);
   }
+}
+
+bool UnderRail(const GameObject& object) {
+  // A spline inside a rail piece is the rail's own, not a track to ride.
+  for (const Transform* t = &object.GetTransform(); t; t = t->Parent()) {
+    if (t->GetGameObject().CompareTag(R::Tag::Rail)) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+void BotSceneIndex::Gather(const World& world) {
+  std::vector<GameObject*> trackHolders = HoldersOf<SplineComponent>(world);
+  trackHolders.erase(std::remove_if(trackHolders.begin(), trackHolders.end(), [](const GameObject* o) { return UnderRail(*o); }), trackHolders.end());
+  Collect(trackHolders, _tracks);
+  Collect(HoldersOf<LevelComponent>(world), _levels);
+  Collect(HoldersOf<Button>(world), _buttons);
+  // The game's screens: the first handler in hierarchy order, shown or not.
+  for (GameObject* o : HoldersOf<UIHandler>(world)) {
+    if (UIHandler* screens = o->GetComponent<UIHandler>()) {
+      _screens = screens;
+      break;
+    }
+  }
+  for (GameObject* o : InScenes(world, world.AllWithTag(R::Tag::Fail))) _fails.emplace_back(o);
+  for (GameObject* o : InScenes(world, world.AllWithTag(R::Tag::Rail))) _rails.emplace_back(o);
+  for (GameObject* o : InScenes(world, world.AllWithTag(R::Tag::Finish))) _finishes.emplace_back(o);
 }
 
 std::vector<SplineComponent*> BotSceneIndex::Tracks() const { return ActiveComponents(_tracks); }

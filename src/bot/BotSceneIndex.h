@@ -1,10 +1,11 @@
 #pragma once
 // What the autopilot looks for that does not list itself in the ComponentIndex: the tracks,
 // the level's root, the tagged volumes (fail, rail, finish) and the screens' buttons. They are
-// gathered in one walk of the scenes, inactive objects included (a screen or a piece shown
-// later is known already), and gathered again only when the scene changed: objects made or
-// destroyed, a listed component come or gone, a scene loaded. Each read keeps what is active
-// at that moment, in hierarchy order, as the World's searches would give it.
+// gathered from the World's lists of live components by type and objects by tag, inactive
+// objects included (a screen or a piece shown later is known already), put in hierarchy
+// order, and gathered again only when one of those lists or the hierarchy's order changed.
+// Each read keeps what is active at that moment, in hierarchy order, as the World's searches
+// would give it.
 
 #include "engine/Handle.h"
 
@@ -22,7 +23,7 @@ class World;
 
 class BotSceneIndex {
  public:
-  /// Walks the scenes of `world` again when they changed since the last call.
+  /// Gathers again when what it looks for changed since the last call.
   void Refresh(const World& world);
   /// Forgets everything, so that the next Refresh walks.
   void Clear();
@@ -40,19 +41,17 @@ class BotSceneIndex {
   /// The game's screens (the first UIHandler, active or not), or null.
   UIHandler* Screens() const;
 
-  /// How many times the scenes were walked (for tests).
+  /// How many times it gathered (for tests).
   int Walks() const { return _walks; }
 
  private:
   struct Key {
-    size_t Objects = 0;
-    uint64_t Listed = 0;
+    std::vector<uint64_t> Changes;
     std::vector<int> Scenes;
     bool operator==(const Key&) const = default;
   };
   Key KeyOf(const World& world) const;
-  void Walk(const World& world);
-  void Gather(GameObject& object, bool underRail);
+  void Gather(const World& world);
   static std::vector<GameObject*> ActiveOf(const std::vector<Handle<GameObject>>& objects);
 
   bool _walked = false;

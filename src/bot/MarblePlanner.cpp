@@ -166,12 +166,21 @@ void MarblePlanner::Steer(World& world, BotFinger& finger) {
   finger.Steer(world.GetInput(), world.GetScreen(), _riderAngle, best, gain, 1.5f);
 }
 
-std::optional<Vec3> MarblePlanner::MostWhole(const VoxelObjectComponent& creature) {
-  // Count the voxels in blocks: the fullest block is where a hit breaks the most.
-  std::map<std::tuple<int, int, int>, std::pair<int, Vec3>> blocks;
+std::vector<Vec3> MarblePlanner::AttachedCentres(const VoxelObjectComponent& creature) {
+  std::vector<Vec3> centres;
   for (const auto& [id, voxel] : creature.GetVoxels()) {
     if (!voxel || !voxel->ActiveInHierarchy() || voxel->IsDestroying()) continue;
-    const Vec3 c = VoxelCentre(*voxel);
+    centres.push_back(VoxelCentre(*voxel));
+  }
+  return centres;
+}
+
+std::optional<Vec3> MarblePlanner::MostWhole(const VoxelObjectComponent& creature) { return MostWhole(AttachedCentres(creature)); }
+
+std::optional<Vec3> MarblePlanner::MostWhole(const std::vector<Vec3>& centres) {
+  // Count the voxels in blocks: the fullest block is where a hit breaks the most.
+  std::map<std::tuple<int, int, int>, std::pair<int, Vec3>> blocks;
+  for (const Vec3& c : centres) {
     auto& [count, sum] = blocks[{static_cast<int>(std::floor(c.x / kBlock)), static_cast<int>(std::floor(c.y / kBlock)),
                                  static_cast<int>(std::floor(c.z / kBlock))}];
     ++count;
@@ -191,14 +200,15 @@ std::optional<Vec3> MarblePlanner::MostWhole(const VoxelObjectComponent& creatur
 
 std::optional<Vec3> MarblePlanner::VisibleVoxelNear(const VoxelObjectComponent& creature, Vec3 target, const Camera& cam,
                                                      LayerMask voxels) {
+  return VisibleVoxelNear(AttachedCentres(creature), target, cam, voxels);
+}
+
+std::optional<Vec3> MarblePlanner::VisibleVoxelNear(const std::vector<Vec3>& centres, Vec3 target, const Camera& cam, LayerMask voxels) {
   // The middle of a block may be a gap between voxels: touch the nearest voxels the camera
   // sees, as a finger would touch the creature's body there.
   std::vector<std::pair<float, Vec3>> near;
-  for (const auto& [id, voxel] : creature.GetVoxels()) {
-    if (!voxel || !voxel->ActiveInHierarchy() || voxel->IsDestroying()) continue;
-    const Vec3 c = VoxelCentre(*voxel);
-    near.emplace_back(glm::distance(c, target), c);
-  }
+  near.reserve(centres.size());
+  for (const Vec3& c : centres) near.emplace_back(glm::distance(c, target), c);
   std::sort(near.begin(), near.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
   const Vec3 eye = cam.GetTransform().Position();
   for (size_t i = 0; i < near.size() && i < 64; ++i) {
@@ -226,9 +236,10 @@ void MarblePlanner::Shoot(World& world, BotFinger& finger, CannonController& can
   if (_heldFrames < 0) {
     if (_lastShot >= 0.0 && now - _lastShot < ShotInterval) return;
     const VoxelObjectComponent* creature = cannon.Creature();
-    const std::optional<Vec3> target = creature ? MostWhole(*creature) : std::nullopt;
+    const std::vector<Vec3> centres = creature ? AttachedCentres(*creature) : std::vector<Vec3>();
+    const std::optional<Vec3> target = MostWhole(centres);
     if (!target) return;
-    const std::optional<Vec3> spot = VisibleVoxelNear(*creature, *target, *cam, cannon.VoxelLayer);
+    const std::optional<Vec3> spot = VisibleVoxelNear(centres, *target, *cam, cannon.VoxelLayer);
     if (!spot) return;
     _aimAt = *spot;
     input.PointerDown(Vec2(cam->WorldToScreenPoint(_aimAt)));

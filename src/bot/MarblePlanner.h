@@ -54,6 +54,12 @@ class MarblePlanner {
                                               LayerMask voxels);
 
  private:
+  /// The centres of the still attached voxels of `creature`, in its voxel order: what both
+  /// searches above read, found once for a shot.
+  static std::vector<Vec3> AttachedCentres(const VoxelObjectComponent& creature);
+  static std::optional<Vec3> MostWhole(const std::vector<Vec3>& centres);
+  static std::optional<Vec3> VisibleVoxelNear(const std::vector<Vec3>& centres, Vec3 target, const Camera& cam, LayerMask voxels);
+
   struct Piece {
     enum class Kind { Marble, GoodGate, BadGate, Bumper } Type = Kind::Marble;
     float Ahead = 0.0f;  ///< units along the track ahead of the ball

@@ -26,12 +26,42 @@
 #include <string_view>
 #include <type_traits>
 #include <typeinfo>
+#include <vector>
 
 namespace tb {
 
 class GameObject;
 class Transform;
 class World;
+
+namespace detail {
+/// The World's list of the live components of one type, or of the objects of one tag, in no
+/// set order; Changes counts every arrival and departure.
+template <typename T>
+struct PeerList {
+  std::vector<T*> Items;
+  uint64_t Changes = 0;
+};
+/// Puts `item` on `list` and remembers where (its `peers` and `slot`).
+template <typename T>
+void JoinPeers(detail::PeerList<T>& list, T& item, detail::PeerList<T>*& peers, size_t& slot) {
+  peers = &list;
+  slot = list.Items.size();
+  list.Items.push_back(&item);
+  ++list.Changes;
+}
+/// Takes the item at `slot` off `peers` (nothing when it is on none), moving the last in.
+template <typename T, typename SlotOf>
+void LeavePeers(detail::PeerList<T>*& peers, size_t slot, SlotOf slotOf) {
+  if (!peers) return;
+  std::vector<T*>& items = peers->Items;
+  items[slot] = items.back();
+  slotOf(*items[slot]) = slot;
+  items.pop_back();
+  ++peers->Changes;
+  peers = nullptr;
+}
+}  // namespace detail
 class Collider;
 struct Collision;
 
@@ -52,7 +82,7 @@ class Component {
  public:
   static constexpr const char* StaticTypeName = "Component";
   Component() = default;
-  virtual ~Component() = default;
+  virtual ~Component() { LeaveTypeList(); }
   Component& operator=(const Component&) = delete;
 
   GameObject& GetGameObject() const { return *_gameObject; }
@@ -108,12 +138,18 @@ class Component {
  private:
   friend class World;
   friend class GameObject;
+  // Leaves the World's list of the live components of this type (see World::FewOfType).
+  void LeaveTypeList();
+
   GameObject* _gameObject = nullptr;
   std::shared_ptr<LifeToken> _life = std::make_shared<LifeToken>();
   bool _enabled = true;
   bool _created = false;
   bool _started = false;
   bool _destroying = false;
+  // Where this component stands in the World's list of the live components of its type.
+  detail::PeerList<Component>* _typePeers = nullptr;
+  size_t _typeSlot = 0;
 };
 
 namespace detail {

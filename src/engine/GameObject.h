@@ -119,6 +119,7 @@ class GameObject {
     for (Transform* c : _transform.Children()) c->GetGameObject().CollectInChildren<T>(out, includeInactive);
   }
   void RefreshActiveInHierarchy();
+  void SetTagUnchecked(const std::string& tag);
 
   World* _world;
   std::string _name;
@@ -131,6 +132,10 @@ class GameObject {
   Transform _transform;
   std::vector<std::unique_ptr<Component>> _components;
   std::shared_ptr<LifeToken> _life = std::make_shared<LifeToken>();
+  // Where this object stands in the World's list of the objects of its tag (untagged ones
+  // are on none).
+  detail::PeerList<GameObject>* _tagPeers = nullptr;
+  size_t _tagSlot = 0;
 };
 
 /// Handles of components and objects: read as empty once the target is destroyed.

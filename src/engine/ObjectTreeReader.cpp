@@ -513,7 +513,9 @@ void ObjectTreeReader::ResolveReference(PendingReference& ref) {
       if (ref.Owner) _templates.NoteMissing(*ref.Owner, *ref.Target, name);
       return;
     }
-    if (!assign(root)) {
+    // A template built on first use has no components yet: a field that needs one builds it.
+    std::string cycle;
+    if (!assign(root) && !(_templates.Require(name, cycle) && assign(root))) {
       _errors.Add(ref.Path, fmt::format("expected a template whose root has a {0}, got {1} (it has {2})", type, Quote(name),
                                         ComponentNames(*root)));
     }

@@ -87,7 +87,11 @@ SceneFileResult SceneFile::LoadText(World& world, std::string_view fileName, std
 }
 
 void SceneFile::InstallSceneSource(World& world, const fs::path& contentDir) {
-  LogAll(world.Service<TemplateLibrary>().LoadDirectories(ContentPaths::TemplateDirs(contentDir), contentDir));
+  // The creatures' templates (hundreds of kilobytes, thousands of voxels each) wait until a
+  // level fights one; the pieces and levels are built at once.
+  TemplateLibrary& templates = world.Service<TemplateLibrary>();
+  templates.BuildOnUseBytes = 128 * 1024;
+  LogAll(templates.LoadDirectories(ContentPaths::TemplateDirs(contentDir), contentDir));
   world.SetSceneSource([contentDir](World& w, const std::string& name) {
     std::optional<fs::path> file = ContentPaths::SceneFile(contentDir, name);
     if (!file) {

@@ -67,7 +67,7 @@ void GameObject::SetTag(const std::string& tag) {
     Log::Error("Tag {0} is not defined; {1} keeps the tag {2}", tag, _name, _tag);
     return;
   }
-  _tag = tag;
+  SetTagUnchecked(tag);
 }
 
 }  // namespace tb

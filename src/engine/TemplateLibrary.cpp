@@ -1,6 +1,7 @@
 #include "engine/TemplateLibrary.h"
 
 #include "engine/ContentPaths.h"
+#include "engine/Log.h"
 #include "engine/ObjectTreeReader.h"
 #include "engine/SceneFile.h"
 #include "engine/World.h"
@@ -15,6 +16,89 @@ namespace tb {
 using ContentJson::Describe;
 using ContentJson::Member;
 using ContentJson::Quote;
+
+namespace {
+
+// Reads only what a template file's frame holds, {"template": "Name", "root": {"name": ...}},
+// checking the syntax of the rest without building it: enough to list a template that is
+// built on first use. Anything else (a syntax error, another shape) is left to the full read,
+// which reports it.
+class TemplateFrame : public nlohmann::json_sax<Json> {
+ public:
+  bool Fits() const { return _fits && _sawRoot && !_name.empty(); }
+  const std::string& Name() const { return _name; }
+  const std::string& RootName() const { return _rootName; }
+
+  bool null() override { return Scalar(); }
+  bool boolean(bool) override { return Scalar(); }
+  bool number_integer(number_integer_t) override { return Scalar(); }
+  bool number_unsigned(number_unsigned_t) override { return Scalar(); }
+  bool number_float(number_float_t, const string_t&) override { return Scalar(); }
+  bool string(string_t& value) override {
+    if (_depth == 1 && _key == "template") {
+      _name = value;
+      return true;
+    }
+    if (_depth == 2 && _inRoot && _key == "name") {
+      _rootName = value;
+      return true;
+    }
+    return Scalar();
+  }
+  bool binary(binary_t&) override { return Scalar(); }
+  bool start_object(std::size_t) override {
+    if (_depth == 1) {
+      if (_key != "root" || _sawRoot) _fits = false;
+      _sawRoot = _inRoot = true;
+    } else if (_depth == 2 && _inRoot && _key == "name") {
+      _fits = false;
+    } else if (_depth == 0 && _started) {
+      _fits = false;
+    }
+    _started = true;
+    ++_depth;
+    _key.clear();
+    return true;
+  }
+  bool end_object() override {
+    if (--_depth == 1) _inRoot = false;
+    return true;
+  }
+  bool start_array(std::size_t) override {
+    if (_depth <= 1 || (_depth == 2 && _inRoot && _key == "name")) _fits = false;
+    ++_depth;
+    return true;
+  }
+  bool end_array() override {
+    --_depth;
+    return true;
+  }
+  bool key(string_t& value) override {
+    if (_depth == 1 && value != "template" && value != "root") _fits = false;
+    if (_depth <= 2) _key = value;
+    return true;
+  }
+  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override {
+    _fits = false;
+    return false;
+  }
+
+ private:
+  bool Scalar() {
+    // A scalar where the frame wants the name or the root (or instead of the whole file).
+    if (_depth <= 1 || (_depth == 2 && _inRoot && _key == "name")) _fits = false;
+    return true;
+  }
+  int _depth = 0;
+  bool _started = false, _fits = true, _sawRoot = false, _inRoot = false;
+  std::string _key, _name, _rootName;
+};
+
+}  // namespace
+
+TemplateLibrary::~TemplateLibrary() {
+  if (!_onUse.empty()) _world.SetTemplateUse(nullptr);
+}
 
 std::vector<ContentError> TemplateLibrary::LoadDirectories(const std::vector<std::filesystem::path>& dirs,
                                                            const std::filesystem::path& contentDir) {
@@ -46,6 +130,22 @@ std::vector<ContentError> TemplateLibrary::LoadSources(const std::vector<Source>
   // First every root object, so that any template may refer to any other.
   for (const Source& source : sources) {
     const ContentErrorSink sink{source.FileName, &errors};
+    if (BuildOnUseBytes > 0 && source.Text.size() >= BuildOnUseBytes) {
+      // Built on first use: read in full only then.
+      TemplateFrame frame;
+      const bool read = Json::sax_parse(source.Text.begin(), source.Text.end(), &frame, nlohmann::detail::input_format_t::json, true, true);
+      if (read && frame.Fits() && _entries.find(frame.Name()) == _entries.end()) {
+        Entry entry;
+        entry.FileName = source.FileName;
+        entry.Text = source.Text;
+        entry.OnUse = true;
+        entry.Object = Handle<GameObject>(&_world.CreateTemplateObject(frame.RootName().empty() ? frame.Name() : frame.RootName()));
+        _onUse.emplace(entry.Object.Get(), frame.Name());
+        _entries.emplace(frame.Name(), std::move(entry));
+        added.push_back(frame.Name());
+        continue;
+      }
+    }
     std::optional<Json> doc = ContentJson::Parse(source.Text, sink);
     if (!doc) continue;
     if (!doc->is_object() || !doc->contains("template")) {
@@ -85,13 +185,17 @@ std::vector<ContentError> TemplateLibrary::LoadSources(const std::vector<Source>
     entry.FileName = source.FileName;
     entry.Root = std::move(*root);
     entry.Object = Handle<GameObject>(&_world.CreateTemplateObject(rootName));
+    entry.OnUse = BuildOnUseBytes > 0 && source.Text.size() >= BuildOnUseBytes;
+    if (entry.OnUse) _onUse.emplace(entry.Object.Get(), name);
     _entries.emplace(name, std::move(entry));
     added.push_back(name);
   }
 
-  // Then build each (instancing builds what it needs first).
+  // Then build each (instancing builds what it needs first), but those built on first use.
+  if (!_onUse.empty()) _world.SetTemplateUse([this](const GameObject& object) { BuildOnUse(object); });
   _errors = &errors;
   for (const std::string& name : added) {
+    if (_entries.find(name)->second.OnUse) continue;
     std::string cycle;
     Require(name, cycle);
   }
@@ -106,6 +210,7 @@ void TemplateLibrary::Clear() {
   }
   _entries.clear();
   _missing.clear();
+  _onUse.clear();
 }
 
 void TemplateLibrary::Swap(TemplateLibrary& other) {
@@ -113,6 +218,18 @@ void TemplateLibrary::Swap(TemplateLibrary& other) {
   assert(!_errors && !other._errors && "templates cannot be traded while a set loads");
   _entries.swap(other._entries);
   _missing.swap(other._missing);
+  _onUse.swap(other._onUse);
+}
+
+void TemplateLibrary::BuildOnUse(const GameObject& object) {
+  const GameObject* root = &object;
+  while (root->GetTransform().Parent()) root = &root->GetTransform().Parent()->GetGameObject();
+  const auto it = _onUse.find(root);
+  if (it == _onUse.end()) return;
+  const std::string name = it->second;
+  _onUse.erase(it);
+  std::string cycle;
+  Require(name, cycle);
 }
 
 GameObject* TemplateLibrary::Find(std::string_view name) const {
@@ -143,19 +260,32 @@ GameObject* TemplateLibrary::Require(std::string_view name, std::string& cycle) 
 void TemplateLibrary::Build(const std::string& name, Entry& entry) {
   GameObject* root = entry.Object.Get();
   entry.Progress = State::Building;
-  if (!root || !_errors) {
-    // Only a Load call builds; a waiting template outside one cannot exist.
+  if (!root) {
     entry.Progress = State::Built;
     return;
   }
+  _onUse.erase(root);
+  // Outside a Load call (a template built on first use) the problems go to the log.
+  std::vector<ContentError> late;
+  const bool ownErrors = !_errors;
+  if (ownErrors) _errors = &late;
   _building.push_back(name);
   const ContentErrorSink sink{entry.FileName, _errors};
+  if (!entry.Text.empty()) {
+    // Its frame was read at load; now the whole file.
+    if (std::optional<Json> doc = ContentJson::Parse(entry.Text, sink)) entry.Root = std::move((*doc)["root"]);
+    entry.Text = std::string();
+  }
   ObjectTreeReader reader(_world, *this, sink, ObjectTreeReader::Scope::TemplateRoot, true, SceneFile::PlacementResolverInUse());
   reader.BuildInto(*root, entry.Root, "root");
   reader.Finish();
   _building.pop_back();
   entry.Root = Json();
   entry.Progress = State::Built;
+  if (ownErrors) {
+    _errors = nullptr;
+    for (const ContentError& e : late) Log::Error(e.ToString());
+  }
 }
 
 void TemplateLibrary::NoteMissing(Component& owner, const HandleBase& handle, std::string name) {

@@ -33,6 +33,13 @@ class TemplateLibrary : public WorldService {
   };
 
   explicit TemplateLibrary(World& world) : _world(world) {}
+  ~TemplateLibrary() override;
+
+  /// Templates whose file holds at least this many bytes (0: none) are read at load but built
+  /// when first used (instanced, or named by a field that needs a component of their root):
+  /// a level that fights no creature does not pay for building one. Their build problems are
+  /// logged then.
+  size_t BuildOnUseBytes = 0;
 
   /// Loads every .json file under the folders (any depth; a missing folder is skipped) as one
   /// set. Returns the problems found, each naming its file relative to `contentDir`.
@@ -73,10 +80,14 @@ class TemplateLibrary : public WorldService {
   struct Entry {
     std::string FileName;
     Json Root;  // the root's description, kept until built
+    std::string Text;  // or the whole file, read when built (a template built on first use)
     Handle<GameObject> Object;
     State Progress = State::Waiting;
+    bool OnUse = false;  // built when first used, not at load
   };
   void Build(const std::string& name, Entry& entry);
+  /// Builds the template that `object` belongs to when it waits for its first use.
+  void BuildOnUse(const GameObject& object);
 
   struct MissingReference {
     Handle<Component> Owner;  // turns empty with the component, so a stale note never matches
@@ -87,6 +98,7 @@ class TemplateLibrary : public WorldService {
   World& _world;
   std::map<std::string, Entry, std::less<>> _entries;
   std::vector<MissingReference> _missing;
+  std::map<const GameObject*, std::string> _onUse;  // roots of the templates built on first use
   std::vector<std::string> _building;            // names being built, outermost first
   std::vector<ContentError>* _errors = nullptr;  // the current Load call's list
 };

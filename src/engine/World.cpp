@@ -32,7 +32,6 @@ void Component::SetEnabled(bool enabled) {
 }
 
 GameObject::GameObject(World& world, std::string name) : _world(&world), _name(std::move(name)), _transform(*this) {}
-GameObject::~GameObject() = default;
 
 Component& GameObject::Attach(std::unique_ptr<Component> component) {
   assert(component && !component->_gameObject);
@@ -177,6 +176,7 @@ GameObject& World::CreateTemplateObject(std::string name, Transform* parent) {
 
 void World::OnComponentAttached(Component& component) {
   ++_structureVersion;
+  JoinTypeList(component);
   GameObject& o = component.GetGameObject();
   if (o.IsTemplate()) return;
   if (_batchDepth > 0) {
@@ -255,13 +255,14 @@ void World::RunCreation(GameObject& root) {
 }
 
 GameObject& World::Instantiate(const GameObject& source, Transform* parent) {
+  if (source.IsTemplate() && _templateUse) _templateUse(source);
   BeginCreationBatch();
   ReferenceRemap remap;
   const SceneId scene = parent ? parent->GetGameObject().Scene() : TargetScene();
 
   std::function<GameObject&(const GameObject&, Transform*)> copyTree = [&](const GameObject& src, Transform* to) -> GameObject& {
     GameObject& dst = NewObject(src.Name(), to, scene);
-    dst._tag = src._tag;
+    dst.SetTagUnchecked(src._tag);
     dst._layer = src._layer;
     dst._activeSelf = src._activeSelf;
     dst._transform._localPosition = src._transform._localPosition;
@@ -341,6 +342,7 @@ void World::KeepAcrossLoads(GameObject& object) {
   roots.erase(std::remove(roots.begin(), roots.end(), &root._transform), roots.end());
   RootsOf(kKeptScene).push_back(&root._transform);
   ++_structureVersion;
+  ++_orderVersion;
   SetSceneRecursive(root, kKeptScene);
 }
 
@@ -351,6 +353,7 @@ void World::SetSceneRecursive(GameObject& object, SceneId scene) {
 
 void World::Reparent(GameObject& object, GameObject* parent) {
   ++_structureVersion;
+  ++_orderVersion;
   Transform& t = object._transform;
   if (t._parent) {
     auto& siblings = t._parent->_children;
@@ -374,6 +377,7 @@ void World::Reparent(GameObject& object, GameObject* parent) {
 
 void World::SetSiblingIndex(GameObject& object, int index) {
   ++_structureVersion;
+  ++_orderVersion;
   Transform& t = object._transform;
   auto& list = t._parent ? t._parent->_children : RootsOf(object.Scene());
   list.erase(std::remove(list.begin(), list.end(), &t), list.end());
@@ -384,6 +388,134 @@ void World::SetSiblingIndex(GameObject& object, int index) {
 // ============================================================================================
 // Searches
 // ============================================================================================
+
+namespace {
+// More candidates than this and the walk is the cheaper way to put them in order.
+constexpr size_t kFewLimit = 16;
+}  // namespace
+
+void Component::LeaveTypeList() {
+  detail::LeavePeers(_typePeers, _typeSlot, [](Component& c) -> size_t& { return c._typeSlot; });
+}
+
+void World::JoinTypeList(Component& component) {
+  const auto [it, inserted] = _liveByType.try_emplace(std::type_index(typeid(component)));
+  if (inserted) ++_typeVersion;
+  detail::JoinPeers(it->second, component, component._typePeers, component._typeSlot);
+}
+
+void GameObject::SetTagUnchecked(const std::string& tag) {
+  if (_tag == tag && (_tagPeers || tag == "Untagged")) return;
+  detail::LeavePeers(_tagPeers, _tagSlot, [](GameObject& o) -> size_t& { return o._tagSlot; });
+  _tag = tag;
+  if (tag != "Untagged") _world->JoinTagList(*this);
+}
+
+GameObject::~GameObject() {
+  detail::LeavePeers(_tagPeers, _tagSlot, [](GameObject& o) -> size_t& { return o._tagSlot; });
+}
+
+void World::JoinTagList(GameObject& object) {
+  auto it = _liveByTag.find(object._tag);
+  if (it == _liveByTag.end()) it = _liveByTag.emplace(object._tag, detail::PeerList<GameObject>{}).first;
+  detail::JoinPeers(it->second, object, object._tagPeers, object._tagSlot);
+}
+
+std::vector<GameObject*> World::AllWithTag(std::string_view tag) const {
+  const auto it = _liveByTag.find(tag);
+  return it == _liveByTag.end() ? std::vector<GameObject*>{} : it->second.Items;
+}
+
+uint64_t World::TagChanges(std::string_view tag) const {
+  const auto it = _liveByTag.find(tag);
+  return it == _liveByTag.end() ? 0 : it->second.Changes;
+}
+
+bool World::InLoadedScene(const GameObject& object) const {
+  const SceneData* scene = FindScene(object.Scene());
+  return scene && scene->Loaded;
+}
+
+bool World::Findable(const GameObject& object) const { return object.ActiveInHierarchy() && InLoadedScene(object); }
+
+std::vector<size_t> World::WalkKey(const GameObject& object, size_t componentPlace) const {
+  // WalkActive's order: the scene's place, then the root's place among the scene's roots and
+  // each child's among its siblings, then the component's place on its object. Places are
+  // counted from one, so that the zero before the component's place sorts an object's own
+  // components before those of its children.
+  std::vector<size_t> key{componentPlace, 0};
+  for (const Transform* t = &object.GetTransform(); t; t = t->Parent()) key.push_back(static_cast<size_t>(t->SiblingIndex() + 1));
+  const auto scene = std::find_if(_scenes.begin(), _scenes.end(), [&](const SceneData& s) { return s.Info.Id == object.Scene(); });
+  key.push_back(static_cast<size_t>(scene - _scenes.begin()));
+  std::reverse(key.begin(), key.end());
+  return key;
+}
+
+void World::SortInWalkOrder(std::vector<GameObject*>& objects) const {
+  if (objects.size() < 2) return;
+  std::vector<std::pair<std::vector<size_t>, GameObject*>> keyed;
+  keyed.reserve(objects.size());
+  for (GameObject* o : objects) keyed.emplace_back(WalkKey(*o, 0), o);
+  std::sort(keyed.begin(), keyed.end());
+  for (size_t i = 0; i < keyed.size(); ++i) objects[i] = keyed[i].second;
+}
+
+const World::TypeMatch& World::MatchOf(std::type_index type, bool (*isA)(const Component&)) const {
+  TypeMatch& match = _typeMatches[type];
+  if (match.Version != _typeVersion) {
+    match.Yes.clear();
+    match.Unknown.clear();
+    for (const auto& entry : _liveByType) match.Unknown.push_back(&entry.second);
+    match.Version = _typeVersion;
+  }
+  // A type is learnt from any one of its components; one with none yet waits.
+  for (size_t i = 0; i < match.Unknown.size();) {
+    const detail::PeerList<Component>& list = *match.Unknown[i];
+    if (list.Items.empty()) {
+      ++i;
+      continue;
+    }
+    if (isA(*list.Items.front())) match.Yes.push_back(&list);
+    match.Unknown[i] = match.Unknown.back();
+    match.Unknown.pop_back();
+  }
+  return match;
+}
+
+bool World::FewOfType(std::type_index type, bool (*isA)(const Component&), std::vector<Component*>& out) const {
+  const TypeMatch& match = MatchOf(type, isA);
+  size_t total = 0;
+  for (const detail::PeerList<Component>* list : match.Yes) total += list->Items.size();
+  if (total > kFewLimit) return false;
+  for (const detail::PeerList<Component>* list : match.Yes) {
+    for (Component* c : list->Items) {
+      if (!c->_destroying && Findable(c->GetGameObject())) out.push_back(c);
+    }
+  }
+  if (out.size() > 1) {
+    std::vector<std::pair<std::vector<size_t>, Component*>> keyed;
+    for (Component* c : out) {
+      const auto& all = c->GetGameObject()._components;
+      const auto place = std::find_if(all.begin(), all.end(), [&](const auto& p) { return p.get() == c; }) - all.begin();
+      keyed.emplace_back(WalkKey(c->GetGameObject(), static_cast<size_t>(place)), c);
+    }
+    std::sort(keyed.begin(), keyed.end());
+    for (size_t i = 0; i < keyed.size(); ++i) out[i] = keyed[i].second;
+  }
+  return true;
+}
+
+bool World::FewWithTag(std::string_view tag, std::vector<GameObject*>& out) const {
+  if (tag == "Untagged") return false;
+  const auto it = _liveByTag.find(tag);
+  if (it == _liveByTag.end()) return true;
+  if (it->second.Items.size() > kFewLimit) return false;
+  for (GameObject* o : it->second.Items) {
+    if (Findable(*o)) out.push_back(o);
+  }
+  SortInWalkOrder(out);
+  return true;
+}
 
 void World::WalkFrom(Transform& t, const std::function<bool(GameObject&)>& visit, bool& go) const {
   GameObject& o = t.GetGameObject();
@@ -412,6 +544,7 @@ std::vector<Transform*> World::LoadedRoots() const {
 }
 
 GameObject* World::FindWithTag(std::string_view tag) const {
+  if (std::vector<GameObject*> few; FewWithTag(tag, few)) return few.empty() ? nullptr : few.front();
   GameObject* found = nullptr;
   WalkActive([&](GameObject& o) {
     if (o.CompareTag(tag)) found = &o;
@@ -422,6 +555,7 @@ GameObject* World::FindWithTag(std::string_view tag) const {
 
 std::vector<GameObject*> World::FindObjectsWithTag(std::string_view tag) const {
   std::vector<GameObject*> out;
+  if (FewWithTag(tag, out)) return out;
   WalkActive([&](GameObject& o) {
     if (o.CompareTag(tag)) out.push_back(&o);
     return true;
@@ -503,6 +637,7 @@ bool World::LoadSceneNow(const std::string& name, LoadSceneMode mode) {
   const SceneId id = scene.Info.Id;
   _scenes.push_back(std::move(scene));
   ++_structureVersion;
+  ++_orderVersion;
   if (mode == LoadSceneMode::Single) {
     _activeScene = id;
     _clock.LevelLoadTime = _clock.TimeSinceStart;

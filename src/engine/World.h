@@ -18,6 +18,7 @@
 #include <memory>
 #include <string>
 #include <typeindex>
+#include <unordered_map>
 #include <vector>
 
 namespace tb {
@@ -57,6 +58,9 @@ class World {
   /// copy run during the call, in hierarchy order (when the copy is active).
   GameObject& Instantiate(const GameObject& source, Transform* parent = nullptr);
   GameObject& Instantiate(const GameObject& source, Vec3 position, Quat rotation, Transform* parent = nullptr);
+  /// Called with a template's object before a copy of it is made, so that a template built on
+  /// first use is built by then (the template library sets it; null: none).
+  void SetTemplateUse(std::function<void(const GameObject&)> use) { _templateUse = std::move(use); }
   /// Queues the object and its subtree for destruction at the end of the frame.
   void Destroy(GameObject& object);
   /// Queues one component for destruction at the end of the frame.
@@ -80,6 +84,8 @@ class World {
   // --- Searches (active objects of loaded scenes, in hierarchy order) ------------------------
   template <typename T>
   T* FindObjectOfType() const {
+    std::vector<Component*> few;
+    if (FewOfType(std::type_index(typeid(T)), &IsA<T>, few)) return few.empty() ? nullptr : dynamic_cast<T*>(few.front());
     T* found = nullptr;
     WalkActive([&](GameObject& o) {
       if (!found) found = o.GetComponent<T>();
@@ -90,12 +96,46 @@ class World {
   template <typename T>
   std::vector<T*> FindObjectsOfType() const {
     std::vector<T*> out;
+    std::vector<Component*> few;
+    if (FewOfType(std::type_index(typeid(T)), &IsA<T>, few)) {
+      for (Component* c : few) out.push_back(dynamic_cast<T*>(c));
+      return out;
+    }
     WalkActive([&](GameObject& o) {
       for (T* t : o.GetComponents<T>()) out.push_back(t);
       return true;
     });
     return out;
   }
+  /// Every live component that is a T, on inactive objects and templates too, in no set order
+  /// (for systems that keep their own list and filter it; see TypeChanges).
+  template <typename T>
+  std::vector<T*> AllOfType() const {
+    std::vector<T*> out;
+    for (const detail::PeerList<Component>* list : MatchOf(std::type_index(typeid(T)), &IsA<T>).Yes) {
+      for (Component* c : list->Items) out.push_back(dynamic_cast<T*>(c));
+    }
+    return out;
+  }
+  /// Moves whenever a component that is a T is attached or freed.
+  template <typename T>
+  uint64_t TypeChanges() const {
+    uint64_t changes = _typeVersion;
+    for (const detail::PeerList<Component>* list : MatchOf(std::type_index(typeid(T)), &IsA<T>).Yes) changes += list->Changes;
+    return changes;
+  }
+  /// Every live object tagged `tag` (not "Untagged"), inactive ones and templates too, in no
+  /// set order; TagChanges moves whenever one is tagged, untagged or freed.
+  std::vector<GameObject*> AllWithTag(std::string_view tag) const;
+  uint64_t TagChanges(std::string_view tag) const;
+  /// Moves whenever the walk's order may have changed: re-parenting, sibling order, scenes
+  /// loaded or unloaded, objects kept across loads.
+  uint64_t OrderVersion() const { return _orderVersion; }
+  /// Whether `object` is met by WalkActive's walk when active: in a loaded scene, not a template.
+  bool InLoadedScene(const GameObject& object) const;
+  /// Puts `objects` in WalkActive's order.
+  void SortInWalkOrder(std::vector<GameObject*>& objects) const;
+
   /// The first active object with `tag`, or null.
   GameObject* FindWithTag(std::string_view tag) const;
   std::vector<GameObject*> FindObjectsWithTag(std::string_view tag) const;
@@ -199,6 +239,33 @@ class World {
   void AddService(std::type_index type, std::unique_ptr<WorldService> service);
   void WalkFrom(Transform& t, const std::function<bool(GameObject&)>& visit, bool& go) const;
 
+  // The searches for a type of which few components live skip the walk: every live
+  // component is listed under its own type, and which of those types are a T is learnt from
+  // one of each. True when the T are few: `out` then holds the findable ones in walk order.
+  template <typename T>
+  static bool IsA(const Component& c) {
+    return dynamic_cast<const T*>(&c) != nullptr;
+  }
+  struct TypeMatch {
+    uint64_t Version = ~uint64_t{0};
+    std::vector<const detail::PeerList<Component>*> Yes;      ///< lists of types that are a T
+    std::vector<const detail::PeerList<Component>*> Unknown;  ///< lists that were empty when looked at
+  };
+  const TypeMatch& MatchOf(std::type_index type, bool (*isA)(const Component&)) const;
+  bool FewOfType(std::type_index type, bool (*isA)(const Component&), std::vector<Component*>& out) const;
+  bool FewWithTag(std::string_view tag, std::vector<GameObject*>& out) const;
+  void JoinTypeList(Component& component);
+  void JoinTagList(GameObject& object);
+  bool Findable(const GameObject& object) const;
+  std::vector<size_t> WalkKey(const GameObject& object, size_t componentPlace) const;
+
+  // Declared before the objects: a component or an object leaves its list when it is freed.
+  std::unordered_map<std::type_index, detail::PeerList<Component>> _liveByType;
+  uint64_t _typeVersion = 0;  ///< moves when a type is listed for the first time
+  mutable std::unordered_map<std::type_index, TypeMatch> _typeMatches;
+  std::map<std::string, detail::PeerList<GameObject>, std::less<>> _liveByTag;
+  uint64_t _orderVersion = 1;
+
   std::vector<std::unique_ptr<GameObject>> _objects;
   std::map<GameObject*, size_t> _objectIndex;
   std::vector<SceneData> _scenes;
@@ -208,6 +275,7 @@ class World {
   SceneId _buildingScene = -1;
   std::map<std::string, SceneBuilder, std::less<>> _registeredScenes;
   SceneBuilder _sceneSource;
+  std::function<void(const GameObject&)> _templateUse;
   struct PendingLoad {
     std::string Name;
     LoadSceneMode Mode;

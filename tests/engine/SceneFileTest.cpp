@@ -409,6 +409,55 @@ TEST_F(SceneFileTest, TemplatesUseEachOtherInAnyOrderAndStayInert) {
   EXPECT_EQ(Child(*gate, "Label")->GetComponent<FixtureTarget>()->Id, 10);
 }
 
+TEST_F(SceneFileTest, BigTemplatesAreBuiltWhenFirstUsed) {
+  World world;
+  LogCapture log;
+  TemplateLibrary& lib = world.Service<TemplateLibrary>();
+  lib.BuildOnUseBytes = 400;  // the creature and the needed target below, not the spawner
+  const std::string padding(400, ' ');
+  const std::vector<ContentError> errors = lib.LoadSources({
+      {"templates/Creature.json", R"({"template": "Creature", "root": {"components": [{"type": "FixtureAllFields", "Count": "many"}],
+         "children": [{"name": "Voxel"}]}})" + padding},
+      {"templates/Needed.json", R"({"template": "Needed", "root": {"components": [{"type": "FixtureTarget", "Id": 7}]}})" + padding},
+      {"templates/Spawner.json", R"({"template": "Spawner", "root": {"components": [{"type": "FixtureAllFields",
+         "Prefabs": [{"template": "Creature"}], "Target": {"template": "Needed"}}]}})"},
+  });
+  ASSERT_TRUE(errors.empty()) << Joined(errors);
+
+  // A big file that is broken, or not shaped as a template, is still reported at load.
+  const std::vector<ContentError> broken = lib.LoadSources({
+      {"templates/Torn.json", R"({"template": "Torn", "root": {"children": [})" + padding},
+      {"templates/Odd.json", R"({"template": "Odd", "root": {}, "extra": 1})" + padding},
+  });
+  EXPECT_NE(Joined(broken).find("templates/Torn.json: line 1, column"), std::string::npos) << Joined(broken);
+  EXPECT_NE(Joined(broken).find("templates/Odd.json: extra: unknown member"), std::string::npos) << Joined(broken);
+  EXPECT_EQ(lib.Find("Torn"), nullptr);
+
+  GameObject* creature = lib.Find("Creature");
+  GameObject* spawner = lib.Find("Spawner");
+  ASSERT_TRUE(creature && spawner);
+
+  // Named by a field that takes any object: it waits, empty, and its problems are not known yet.
+  EXPECT_EQ(spawner->GetComponent<FixtureAllFields>()->Prefabs[0].Get(), creature);
+  EXPECT_TRUE(creature->Components().empty());
+  EXPECT_EQ(creature->GetTransform().ChildCount(), 0);
+  EXPECT_TRUE(log.Lines().empty());
+  // A field that needs a component of the root builds it at once.
+  ASSERT_NE(spawner->GetComponent<FixtureAllFields>()->Target.Get(), nullptr);
+  EXPECT_EQ(spawner->GetComponent<FixtureAllFields>()->Target->Id, 7);
+
+  // The first copy builds it, logging its problems once; the copy is whole.
+  GameObject& copy = world.Instantiate(*creature);
+  EXPECT_TRUE(log.Contains("templates/Creature.json: root.components[0].Count: expected an integer, got \"many\"", LogLevel::Error));
+  ASSERT_NE(copy.GetComponent<FixtureAllFields>(), nullptr);
+  ASSERT_NE(Child(copy, "Voxel"), nullptr);
+  EXPECT_EQ(creature->GetTransform().ChildCount(), 1);
+  log.Clear();
+  GameObject& second = world.Instantiate(*creature);
+  EXPECT_NE(Child(second, "Voxel"), nullptr);
+  EXPECT_TRUE(log.Lines().empty()) << "built once";
+}
+
 TEST_F(SceneFileTest, SceneInstancesTakeOverridesAndEachPointsIntoItsOwnCopy) {
   World world;
   ASSERT_TRUE(world.Service<TemplateLibrary>().LoadSources(kGateSet).empty());
