@@ -111,6 +111,8 @@ const std::vector<Flag>& Flags() {
        [](AppOptions& o, const std::string& v) { double t = 0; auto e = ParseNumber(v, t, 1.0, 86400.0); if (e.empty()) o.Timeout = t; return e; }},
       {"--seed", "N", "seed of the game's random numbers in a headless level run (default 1)",
        [](AppOptions& o, const std::string& v) { uint32_t n = 0; auto e = ParseSeed(v, n); if (e.empty()) o.Seed = n; return e; }},
+      {"--soak", "MINUTES", "with --headless --bot: play level after level for MINUTES of real time, printing memory, frame time and object counts every 5 s",
+       [](AppOptions& o, const std::string& v) { double m = 0; auto e = ParseNumber(v, m, 0.01, 10080.0); if (e.empty()) o.SoakMinutes = m; return e; }},
   };
   return flags;
 }
@@ -166,6 +168,8 @@ AppOptionsResult ParseAppOptions(const std::vector<std::string>& args) {
     result.Error = "--no-input needs --headless (in a window the finger is yours)";
   } else if (o.Timeout && !o.LevelRun()) {
     result.Error = "--timeout needs --headless with --bot or --no-input";
+  } else if (o.SoakMinutes && !(o.Headless && o.Bot)) {
+    result.Error = "--soak needs --headless and --bot";
   } else if (o.Seed && !o.LevelRun()) {
     result.Error = "--seed needs --headless with --bot or --no-input";
   } else if (o.LevelRun() && (!o.Scene.empty() || o.ListLevels)) {

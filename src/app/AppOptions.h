@@ -31,6 +31,7 @@ struct AppOptions {
   bool NoInput = false;              ///< headless play with no finger at all
   std::optional<double> Timeout;     ///< a headless level run that lasts this long ends as a time-out
   std::optional<uint32_t> Seed;      ///< the game's random numbers in a headless level run
+  std::optional<double> SoakMinutes; ///< with --headless --bot: play the level loop this long, sampling
 
   static constexpr double kDefaultTimeout = 300.0;  ///< five simulated minutes
   static constexpr uint32_t kDefaultSeed = 1;
