@@ -5,6 +5,7 @@
 #include "engine/Random.h"
 #include "engine/World.h"
 #include "game/core/GameEvents.h"
+#include "game/core/LevelComponent.h"
 #include "game/core/MessageBusStatic.h"
 #include "game/core/Progression.h"
 #include "physics/PhysicsWorld.h"
@@ -14,9 +15,11 @@
 
 #include <algorithm>
 #include <chrono>
+#include <utility>
 #include <cstdio>
 
 #include <fmt/format.h>
+#include <nlohmann/json.hpp>
 
 namespace tb {
 
@@ -40,13 +43,17 @@ class LevelCounter {
   LevelCounter(const LevelCounter&) = delete;
   LevelCounter& operator=(const LevelCounter&) = delete;
 
-  void OnLevelLoaded(GameEvents::LevelLoaded) { Ended = false; }
+  void OnLevelLoaded(GameEvents::LevelLoaded e) {
+    Ended = false;
+    LoadedNow = e.LevelComponent ? e.LevelComponent->GetGameObject().Name() : std::string("(no level)");
+  }
   void OnCompleted(GameEvents::Completed) { End(Completed); }
   void OnFailed(GameEvents::Failed) { End(Failed); }
 
   int Completed = 0, Failed = 0;
   bool Ended = false;  ///< the level now loaded has announced its end
   bool EndedNow = false;  ///< an end came since the caller last cleared it
+  std::string LoadedNow;  ///< the level loaded since the caller last cleared it
 
  private:
   void End(int& count) {
@@ -61,10 +68,11 @@ class LevelCounter {
 }  // namespace
 
 std::string SoakRun::Sample::JsonLine() const {
+  const std::string start = LevelStart.empty() ? std::string() : R"(,"start":)" + nlohmann::json(LevelStart).dump();
   return fmt::format(R"({{"wall_s":{0:.1f},"sim_s":{1:.1f},"frames":{2},"completed":{3},"failed":{4},"timeouts":{5},"level":{6},)"
-                     R"("rss_mb":{7:.1f},"frame_ms":{8:.3f},"frame_ms_max":{9:.3f},"objects":{10},"bodies":{11},"static_colliders":{12}}})",
+                     R"("rss_mb":{7:.1f},"frame_ms":{8:.3f},"frame_ms_max":{9:.3f},"objects":{10},"bodies":{11},"static_colliders":{12}{13}}})",
                      WallSeconds, SimSeconds, Frames, Completed, Failed, TimedOut, SavedLevel, ResidentMb, FrameMs, FrameMsMax, Objects,
-                     Bodies, StaticColliders);
+                     Bodies, StaticColliders, start);
 }
 
 double SoakRun::ResidentMegabytes() {
@@ -90,6 +98,24 @@ bool SoakRun::Run(World& world, const Config& config, const std::function<void(c
   Sample sample;
   double frameSum = 0.0, nextSample = config.SampleSeconds, levelStartedAt = 0.0;
   long framesInSample = 0;
+
+  // A level start is a look of its own: the periodic sample's frame times go on accumulating.
+  const auto levelStart = [&](std::string name) {
+    Sample look = sample;
+    look.WallSeconds = since(start);
+    look.SimSeconds = world.GetClock().TimeSinceStart;
+    look.Completed = counter.Completed;
+    look.Failed = counter.Failed;
+    look.SavedLevel = SaveData::Progression::Load().CurrentLevel;
+    look.ResidentMb = ResidentMegabytes();
+    look.FrameMs = look.FrameMsMax = 0.0;
+    look.Objects = static_cast<long>(world.ObjectCount());
+    const PhysicsWorld::Stats physics = world.Service<PhysicsWorld>().GetStats();
+    look.Bodies = physics.Bodies;
+    look.StaticColliders = physics.StaticColliders;
+    look.LevelStart = std::move(name);
+    onSample(look);
+  };
 
   const auto take = [&] {
     sample.WallSeconds = since(start);
@@ -118,6 +144,8 @@ bool SoakRun::Run(World& world, const Config& config, const std::function<void(c
     ++framesInSample;
     ++sample.Frames;
     sample.FrameMsMax = std::max(sample.FrameMsMax, 1000.0 * frame);
+
+    if (!counter.LoadedNow.empty()) levelStart(std::exchange(counter.LoadedNow, std::string()));
 
     const double now = world.GetClock().TimeSinceStart;
     if (counter.EndedNow) {

@@ -44,14 +44,18 @@ class SoakRun {
     long Objects = 0;           ///< objects of the World, templates included
     int Bodies = 0;             ///< rigid bodies in the 3D simulation
     int StaticColliders = 0;    ///< colliders without a body
+    /// Set on the sample taken at the end of the frame a level was loaded in: its template.
+    /// The counts then are the same on every cycle unless something of an earlier level stayed.
+    std::string LevelStart;
     /// {"wall_s":…,"sim_s":…,"frames":…,"completed":…,"failed":…,"timeouts":…,"level":…,
-    ///  "rss_mb":…,"frame_ms":…,"frame_ms_max":…,"objects":…,"bodies":…,"static_colliders":…}
+    ///  "rss_mb":…,"frame_ms":…,"frame_ms_max":…,"objects":…,"bodies":…,"static_colliders":…},
+    ///  with "start":"…" last for a level start
     std::string JsonLine() const;
   };
 
   /// Loads the first scene into `world` and plays with the autopilot for the configured time,
-  /// handing `onSample` a sample every SampleSeconds and a last one at the end. False when
-  /// the first scene did not load.
+  /// handing `onSample` a sample every SampleSeconds, one at each level start and a last one
+  /// at the end. False when the first scene did not load.
   static bool Run(World& world, const Config& config, const std::function<void(const Sample&)>& onSample);
 
   /// Resident memory of this process in megabytes (/proc/self/statm), 0 when unknown.
