@@ -32,49 +32,36 @@ class LevelTemplateChecks final : public WorldService {
   explicit LevelTemplateChecks(World&) {}
 
   /// The problems of template `root`, checked (and each written to the log) on the first call.
-  const std::vector<ContentError>& Of(const GameObject& root) {
+  const std::vector<ContentError>& Of(World& world, const GameObject& root) {
     auto [it, added] = _checked.try_emplace(&root);
     if (!added) return it->second;
     // The checks read the built tree; the file only tells where in it a problem was written.
-    std::string fileName = root.Name() + " (template)";
+    std::string fileName = world.Service<TemplateLibrary>().FileOf(root.Name());
+    if (fileName.empty()) fileName = root.Name() + " (template)";
     Json json = Json::object();
-    if (std::optional<fs::path> file = FileOf(root.Name())) {
-      std::vector<ContentError> ignored;  // the loader reported these at start-up
-      const ContentErrorSink sink{"", &ignored};
-      std::optional<std::string> text = ContentJson::ReadFile(*file, sink);
-      std::optional<Json> doc = text ? ContentJson::Parse(*text, sink) : std::nullopt;
-      if (doc && doc->is_object() && doc->contains("root")) {
-        json = std::move((*doc)["root"]);
-        fileName = ContentPaths::DisplayName(*file, ContentPaths::Dir());
-      }
-    }
+    if (std::optional<Json> doc = SourceOf(fileName, root.Name())) json = std::move((*doc)["root"]);
     LevelChecker::CheckTree(fileName, json, "root", const_cast<GameObject&>(root), it->second);
     for (const ContentError& e : it->second) Log::Error(e.ToString());
     return it->second;
   }
 
  private:
-  /// The content file that defines template `name`: a file of that name first, then any level file.
-  static std::optional<fs::path> FileOf(const std::string& name) {
+  /// The text of file `fileName` (as messages name it, the content folder's own name first)
+  /// when it lies in the game's content folder and still defines template `name`.
+  static std::optional<Json> SourceOf(const std::string& fileName, const std::string& name) {
     const fs::path content = ContentPaths::Dir();
-    std::vector<fs::path> candidates;
-    for (const fs::path& dir : ContentPaths::TemplateDirs(content)) {
-      for (fs::path& file : ContentPaths::JsonFilesUnder(dir)) {
-        if (file.stem() == name) candidates.push_back(std::move(file));
-      }
-    }
-    for (fs::path& file : ContentPaths::JsonFilesUnder(content / "levels")) candidates.push_back(std::move(file));
-    for (const fs::path& file : candidates) {
-      std::vector<ContentError> ignored;
-      const ContentErrorSink sink{"", &ignored};
-      std::optional<std::string> text = ContentJson::ReadFile(file, sink);
-      if (!text || text->find(ContentJson::Quote(name)) == std::string::npos) continue;
-      std::optional<Json> doc = ContentJson::Parse(*text, sink);
-      if (!doc || !doc->is_object()) continue;
-      auto t = doc->find("template");
-      if (t != doc->end() && t->is_string() && t->get<std::string>() == name) return file;
-    }
-    return std::nullopt;
+    const fs::path relative = fs::path(fileName).lexically_relative(content.filename());
+    if (relative.empty() || *relative.begin() == "..") return std::nullopt;
+    std::vector<ContentError> ignored;  // the loader reported these at start-up
+    const ContentErrorSink sink{"", &ignored};
+    std::error_code ec;
+    if (!fs::is_regular_file(content / relative, ec)) return std::nullopt;
+    std::optional<std::string> text = ContentJson::ReadFile(content / relative, sink);
+    std::optional<Json> doc = text ? ContentJson::Parse(*text, sink) : std::nullopt;
+    if (!doc || !doc->is_object() || !doc->contains("root")) return std::nullopt;
+    auto t = doc->find("template");
+    if (t == doc->end() || !t->is_string() || t->get<std::string>() != name) return std::nullopt;
+    return doc;
   }
 
   // Templates live as long as the World, so their roots stand for them.
@@ -119,7 +106,7 @@ std::string LevelLoader::Unplayable(int index, std::string& name) const {
     name = root->Name();
     // A level that loaded but fails the level checks (each problem was reported with its file
     // and JSON path) would break in play: the player gets the next level instead.
-    const std::vector<ContentError>& problems = GetWorld().Service<LevelTemplateChecks>().Of(*root);
+    const std::vector<ContentError>& problems = GetWorld().Service<LevelTemplateChecks>().Of(GetWorld(), *root);
     if (problems.empty()) return "";
     return problems.size() == 1 ? "it fails a level check" : fmt::format("it fails {0} level checks", problems.size());
   }
