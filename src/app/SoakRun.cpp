@@ -1,6 +1,7 @@
 #include "app/SoakRun.h"
 
 #include "bot/Bot.h"
+#include "engine/GameObject.h"
 #include "engine/Log.h"
 #include "engine/Random.h"
 #include "engine/World.h"
@@ -45,7 +46,9 @@ class LevelCounter {
 
   void OnLevelLoaded(GameEvents::LevelLoaded e) {
     Ended = false;
-    LoadedNow = e.LevelComponent ? e.LevelComponent->GetGameObject().Name() : std::string("(no level)");
+    Loaded = e.LevelComponent ? Handle<GameObject>(&e.LevelComponent->GetGameObject()) : Handle<GameObject>();
+    LoadedName = Loaded ? Loaded->Name() : std::string("(no level)");
+    LoadedFrames = 0;
   }
   void OnCompleted(GameEvents::Completed) { End(Completed); }
   void OnFailed(GameEvents::Failed) { End(Failed); }
@@ -53,7 +56,9 @@ class LevelCounter {
   int Completed = 0, Failed = 0;
   bool Ended = false;  ///< the level now loaded has announced its end
   bool EndedNow = false;  ///< an end came since the caller last cleared it
-  std::string LoadedNow;  ///< the level loaded since the caller last cleared it
+  Handle<GameObject> Loaded;  ///< the level loaded last, until the caller has looked at it
+  std::string LoadedName;
+  int LoadedFrames = -1;      ///< frames since it was loaded; -1 once looked at
 
  private:
   void End(int& count) {
@@ -65,10 +70,17 @@ class LevelCounter {
   }
 };
 
+long CountTree(const GameObject& root) {
+  long n = 1;
+  for (const Transform* child : root.GetTransform().Children()) n += CountTree(child->GetGameObject());
+  return n;
+}
+
 }  // namespace
 
 std::string SoakRun::Sample::JsonLine() const {
-  const std::string start = LevelStart.empty() ? std::string() : R"(,"start":)" + nlohmann::json(LevelStart).dump();
+  const std::string start =
+      LevelStart.empty() ? std::string() : fmt::format(R"(,"start":{0},"level_objects":{1})", nlohmann::json(LevelStart).dump(), LevelObjects);
   return fmt::format(R"({{"wall_s":{0:.1f},"sim_s":{1:.1f},"frames":{2},"completed":{3},"failed":{4},"timeouts":{5},"level":{6},)"
                      R"("rss_mb":{7:.1f},"frame_ms":{8:.3f},"frame_ms_max":{9:.3f},"objects":{10},"bodies":{11},"static_colliders":{12}{13}}})",
                      WallSeconds, SimSeconds, Frames, Completed, Failed, TimedOut, SavedLevel, ResidentMb, FrameMs, FrameMsMax, Objects,
@@ -100,7 +112,7 @@ bool SoakRun::Run(World& world, const Config& config, const std::function<void(c
   long framesInSample = 0;
 
   // A level start is a look of its own: the periodic sample's frame times go on accumulating.
-  const auto levelStart = [&](std::string name) {
+  const auto levelStart = [&](std::string name, const GameObject* level) {
     Sample look = sample;
     look.WallSeconds = since(start);
     look.SimSeconds = world.GetClock().TimeSinceStart;
@@ -114,6 +126,7 @@ bool SoakRun::Run(World& world, const Config& config, const std::function<void(c
     look.Bodies = physics.Bodies;
     look.StaticColliders = physics.StaticColliders;
     look.LevelStart = std::move(name);
+    look.LevelObjects = level ? CountTree(*level) : 0;
     onSample(look);
   };
 
@@ -145,7 +158,11 @@ bool SoakRun::Run(World& world, const Config& config, const std::function<void(c
     ++sample.Frames;
     sample.FrameMsMax = std::max(sample.FrameMsMax, 1000.0 * frame);
 
-    if (!counter.LoadedNow.empty()) levelStart(std::exchange(counter.LoadedNow, std::string()));
+    // A second of game time in, the level's bodies have joined the simulation.
+    if (counter.LoadedFrames >= 0 && ++counter.LoadedFrames >= static_cast<int>(1.0f / config.FrameTime)) {
+      levelStart(counter.LoadedName, counter.Loaded.Get());
+      counter.LoadedFrames = -1;
+    }
 
     const double now = world.GetClock().TimeSinceStart;
     if (counter.EndedNow) {

@@ -44,18 +44,21 @@ class SoakRun {
     long Objects = 0;           ///< objects of the World, templates included
     int Bodies = 0;             ///< rigid bodies in the 3D simulation
     int StaticColliders = 0;    ///< colliders without a body
-    /// Set on the sample taken at the end of the frame a level was loaded in: its template.
-    /// The counts then are the same on every cycle unless something of an earlier level stayed.
+    /// Set on the look taken a second of game time after a level was loaded: its template.
+    /// Everything outside the level is then the same on every cycle unless something of an
+    /// earlier level stayed, and so are the level's own counts while its content is the same
+    /// (a creature's saved wounds change it).
     std::string LevelStart;
+    long LevelObjects = 0;      ///< objects of the level's own tree then
     /// {"wall_s":…,"sim_s":…,"frames":…,"completed":…,"failed":…,"timeouts":…,"level":…,
     ///  "rss_mb":…,"frame_ms":…,"frame_ms_max":…,"objects":…,"bodies":…,"static_colliders":…},
-    ///  with "start":"…" last for a level start
+    ///  with "start":"…","level_objects":… last for a level start
     std::string JsonLine() const;
   };
 
   /// Loads the first scene into `world` and plays with the autopilot for the configured time,
-  /// handing `onSample` a sample every SampleSeconds, one at each level start and a last one
-  /// at the end. False when the first scene did not load.
+  /// handing `onSample` a sample every SampleSeconds, a look a second after each level start
+  /// and a last sample at the end. False when the first scene did not load.
   static bool Run(World& world, const Config& config, const std::function<void(const Sample&)>& onSample);
 
   /// Resident memory of this process in megabytes (/proc/self/statm), 0 when unknown.
