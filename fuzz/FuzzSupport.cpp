@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <nlohmann/json.hpp>
 
 namespace tb::fuzz {
 
@@ -90,6 +91,66 @@ const std::vector<TemplateLibrary::Source>& ShippedPieces() {
     return out;
   }();
   return pieces;
+}
+
+namespace {
+
+/// Each shipped piece's template name as it stands quoted in a file, and the pieces it names.
+struct PieceNames {
+  std::vector<std::string> Quoted;
+  std::vector<std::vector<size_t>> Uses;
+};
+
+const PieceNames& Names() {
+  static const PieceNames names = [] {
+    PieceNames out;
+    const auto& pieces = ShippedPieces();
+    for (const auto& piece : pieces) {
+      const auto doc = nlohmann::json::parse(piece.Text, nullptr, false, true);
+      std::string name = doc.is_object() && doc.contains("template") && doc["template"].is_string() ? doc["template"].get<std::string>() : "";
+      if (name.empty()) Fail("a shipped piece without its template name: " + piece.FileName);
+      out.Quoted.push_back(nlohmann::json(name).dump());
+    }
+    for (const auto& piece : pieces) {
+      std::vector<size_t> uses;
+      for (size_t i = 0; i < pieces.size(); ++i) {
+        if (piece.Text.find(out.Quoted[i]) != std::string::npos) uses.push_back(i);
+      }
+      out.Uses.push_back(std::move(uses));
+    }
+    return out;
+  }();
+  return names;
+}
+
+}  // namespace
+
+std::vector<TemplateLibrary::Source> PiecesNamedIn(std::string_view text) {
+  const auto& pieces = ShippedPieces();
+  const PieceNames& names = Names();
+  std::vector<bool> needed(pieces.size(), false);
+  std::vector<size_t> todo;
+  for (size_t i = 0; i < pieces.size(); ++i) {
+    if (text.find(names.Quoted[i]) != std::string_view::npos) {
+      needed[i] = true;
+      todo.push_back(i);
+    }
+  }
+  while (!todo.empty()) {
+    const size_t at = todo.back();
+    todo.pop_back();
+    for (size_t used : names.Uses[at]) {
+      if (!needed[used]) {
+        needed[used] = true;
+        todo.push_back(used);
+      }
+    }
+  }
+  std::vector<TemplateLibrary::Source> out;
+  for (size_t i = 0; i < pieces.size(); ++i) {
+    if (needed[i]) out.push_back(pieces[i]);
+  }
+  return out;
 }
 
 }  // namespace tb::fuzz

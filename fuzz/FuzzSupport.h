@@ -45,4 +45,9 @@ namespace tb::fuzz {
 /// most of every run.
 const std::vector<TemplateLibrary::Source>& ShippedPieces();
 
+/// Of ShippedPieces(), the ones `text` can use: those whose template name it holds as a JSON
+/// string, and the ones those name in turn. The rest could only be built beside it, the same
+/// way on every run, so leaving them out spares the fuzzer that work on each input.
+std::vector<TemplateLibrary::Source> PiecesNamedIn(std::string_view text);
+
 }  // namespace tb::fuzz

@@ -1,5 +1,5 @@
 // The level checker over a content folder whose one level file is fuzzed (beside the shipped
-// pieces): it reports, it never crashes, and every problem names a file of the folder.
+// pieces it names): it reports, it never crashes, and every problem names a file of the folder.
 
 #include "FuzzSupport.h"
 
@@ -7,6 +7,7 @@
 #include "game/flow/LevelChecker.h"
 
 #include <filesystem>
+#include <set>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace tb;
@@ -14,14 +15,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::RegisterContentTypes();
   static const fs::path content = [] {
     fs::path dir = fuzz::ScratchDir() / "content";
-    for (const auto& piece : fuzz::ShippedPieces()) {
-      const fs::path file = dir / fs::path(piece.FileName).lexically_relative("content");
-      fs::create_directories(file.parent_path());
-      fuzz::WriteFile(file, piece.Text);
-    }
     fs::create_directories(dir / "levels");
     return dir;
   }();
+  // The folder holds the pieces this input names; most inputs name the same ones as the last.
+  static std::set<std::string> present;
+  std::set<std::string> wanted;
+  for (const auto& piece : fuzz::PiecesNamedIn(fuzz::AsText(data, size))) {
+    wanted.insert(piece.FileName);
+    if (present.count(piece.FileName)) continue;
+    const fs::path file = content / fs::path(piece.FileName).lexically_relative("content");
+    fs::create_directories(file.parent_path());
+    fuzz::WriteFile(file, piece.Text);
+  }
+  for (const std::string& name : present) {
+    if (!wanted.count(name)) fs::remove(content / fs::path(name).lexically_relative("content"));
+  }
+  present = std::move(wanted);
   fuzz::WriteFile(content / "levels" / "Fuzz.json", fuzz::AsText(data, size));
 
   for (const ContentError& e : LevelChecker::CheckContent(content)) {

@@ -1,5 +1,5 @@
-// Scene files: any text loads (or is refused) without a crash, with the shipped pieces there
-// to be instanced, and a scene that loaded has as many roots as it built.
+// Scene files: any text loads (or is refused) without a crash, with the shipped pieces it names
+// there to be instanced, and a scene that loaded has as many roots as it built.
 
 #include "FuzzSupport.h"
 
@@ -11,7 +11,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace tb;
   fuzz::RegisterContentTypes();
   World world;
-  world.Service<TemplateLibrary>().LoadSources(fuzz::ShippedPieces());
+  world.Service<TemplateLibrary>().LoadSources(fuzz::PiecesNamedIn(fuzz::AsText(data, size)));
   SceneFileResult result = SceneFile::LoadText(world, "scenes/fuzz.json", fuzz::AsText(data, size), SceneFile::Build::Inert);
   if (!result.Loaded && !result.Roots.empty()) fuzz::Fail("a refused scene built roots");
   for (const ContentError& e : result.Errors) (void)e.ToString();

@@ -1,7 +1,7 @@
 // Level and piece templates, the whole reader: objects, fields, references by path and by
 // template, instances with overrides, and "onSpline" placement. The fuzzed file is loaded in
-// one set with the shipped pieces (first, so that it may also stand in for one of them); no
-// input may crash the loader, and every problem it reports names the file.
+// one set with the shipped pieces it names (first, so that it may also stand in for one of
+// them); no input may crash the loader, and every problem it reports names the file.
 
 #include "FuzzSupport.h"
 
@@ -13,8 +13,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::RegisterContentTypes();
   std::vector<TemplateLibrary::Source> sources;
   sources.push_back({"levels/Fuzz.json", std::string(fuzz::AsText(data, size))});
-  const auto& pieces = fuzz::ShippedPieces();
-  sources.insert(sources.end(), pieces.begin(), pieces.end());
+  for (TemplateLibrary::Source& piece : fuzz::PiecesNamedIn(fuzz::AsText(data, size))) sources.push_back(std::move(piece));
 
   World world;
   for (const ContentError& e : world.Service<TemplateLibrary>().LoadSources(sources)) {

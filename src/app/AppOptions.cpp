@@ -149,6 +149,8 @@ const std::vector<Flag>& Flags() {
        [](AppOptions& o, const std::string& v) { o.Content = v; return v.empty() ? std::string("needs a folder") : std::string(); }},
       {"--watch", nullptr, "reload a level or piece template within a second of its file being saved (level authors)",
        [](AppOptions& o, const std::string&) { o.Watch = true; return std::string(); }},
+      {"--soak", "MINUTES", "with --headless --bot: play level after level for MINUTES of real time, printing memory, frame time and object counts every 5 s",
+       [](AppOptions& o, const std::string& v) { double m = 0; auto e = ParseNumber(v, m, 0.01, 10080.0); if (e.empty()) o.SoakMinutes = m; return e; }},
   };
   return flags;
 }
@@ -206,6 +208,8 @@ AppOptionsResult ParseAppOptions(const std::vector<std::string>& args) {
     result.Error = "--timeout needs --headless with --bot or --no-input";
   } else if (o.Watch && o.ListLevels) {
     result.Error = "--watch reloads content while the game runs: it cannot go with --list-levels";
+  } else if (o.SoakMinutes && !(o.Headless && o.Bot)) {
+    result.Error = "--soak needs --headless and --bot";
   } else if (o.LevelRun() && (!o.Scene.empty() || o.ListLevels)) {
     result.Error = "a headless level run plays the game's own scenes: leave out --scene and --list-levels";
   }

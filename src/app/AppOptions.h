@@ -33,6 +33,7 @@ struct AppOptions {
   std::optional<uint32_t> Seed;      ///< seed of the game's random numbers (default kDefaultSeed)
   std::string Content;               ///< the content folder to play; empty: the installed (or built) one
   bool Watch = false;                ///< reload level and piece templates when their files are saved
+  std::optional<double> SoakMinutes; ///< with --headless --bot: play the level loop this long, sampling
 
   static constexpr double kDefaultTimeout = 300.0;  ///< five simulated minutes
   static constexpr uint32_t kDefaultSeed = 1;

@@ -6,6 +6,7 @@
 #include "app/HeadlessLevelRun.h"
 #include "app/LiveReload.h"
 #include "app/WebProbe.h"
+#include "app/SoakRun.h"
 #include "bot/Bot.h"
 #include "engine/ContentPaths.h"
 #include "engine/DataDir.h"
@@ -123,6 +124,24 @@ int main(int argc, char** argv) {
   if (!ApplyGameOptions(game, dataDir.Path)) return 1;
 
   const std::string scene = options.Scene.empty() ? kFirstScene : options.Scene;
+  if (options.SoakMinutes) {
+    // One line a sample on stdout, as it is taken: the soak script reads them while it runs.
+    World world;
+    SceneFile::InstallSceneSource(world);
+    SoakRun::Config soak;
+    soak.Minutes = *options.SoakMinutes;
+    soak.Seed = options.Seed.value_or(AppOptions::kDefaultSeed);
+    soak.Width = options.Width;
+    soak.Height = options.Height;
+    soak.SafeArea = options.SafeArea;
+    soak.FirstScene = scene;
+    if (options.Timeout) soak.LevelTimeout = *options.Timeout;
+    const bool started = SoakRun::Run(world, soak, [](const SoakRun::Sample& s) {
+      std::printf("soak %s\n", s.JsonLine().c_str());
+      std::fflush(stdout);
+    });
+    return started ? 0 : 1;
+  }
   if (options.LevelRun()) {
     // The summary is the last line on stdout: printed once the World, and all it logs, is gone.
     HeadlessLevelRun::Summary summary;

@@ -237,6 +237,11 @@ GameObject* TemplateLibrary::Find(std::string_view name) const {
   return it == _entries.end() ? nullptr : it->second.Object.Get();
 }
 
+std::string TemplateLibrary::FileOf(std::string_view name) const {
+  auto it = _entries.find(name);
+  return it == _entries.end() ? std::string() : it->second.FileName;
+}
+
 std::vector<std::string> TemplateLibrary::Names() const {
   std::vector<std::string> names;
   for (const auto& [name, entry] : _entries) names.push_back(name);

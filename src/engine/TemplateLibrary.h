@@ -60,6 +60,9 @@ class TemplateLibrary : public WorldService {
 
   /// The root of the template named `name`, or null.
   GameObject* Find(std::string_view name) const;
+  /// The name messages give the file that defines template `name` ("content/levels/Level1.json";
+  /// "" when there is no such template).
+  std::string FileOf(std::string_view name) const;
   /// Every template name, sorted.
   std::vector<std::string> Names() const;
 

@@ -39,6 +39,10 @@ TEST(AppOptionsTest, LevelRunsTakeTheBotOrNoFingerATimeOutAndASeed) {
   EXPECT_EQ(bot.Options.Timeout, 60.0);
   EXPECT_EQ(bot.Options.Seed, 7u);
 
+  const AppOptionsResult soak = ParseAppOptions({"--headless", "--bot", "--soak", "0.5"});
+  ASSERT_TRUE(soak.Ok()) << soak.Error;
+  EXPECT_EQ(soak.Options.SoakMinutes, 0.5);
+
   const AppOptionsResult none = ParseAppOptions({"--no-input", "--headless"});
   ASSERT_TRUE(none.Ok()) << none.Error;
   EXPECT_TRUE(none.Options.LevelRun());
@@ -91,6 +95,8 @@ TEST(AppOptionsTest, BadLinesSayWhatIsWrong) {
       {{"--screenshot", ".png"}, "--screenshot .png: must be a file name ending in .png (the picture is written as a PNG)"},
       {{"--screenshot", "shot.png.txt"}, "--screenshot shot.png.txt: must be a file name ending in .png (the picture is written as a PNG)"},
       {{"--headless", "--bot", "--scene", "demo"}, "a headless level run plays the game's own scenes: leave out --scene and --list-levels"},
+      {{"--headless", "--no-input", "--soak", "5"}, "--soak needs --headless and --bot"},
+      {{"--headless", "--bot", "--soak", "0"}, "--soak 0: must be between 0.01 and 10080"},
   };
   for (const Case& c : cases) {
     const AppOptionsResult r = ParseAppOptions(c.Args);

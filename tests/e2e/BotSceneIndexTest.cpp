@@ -1,6 +1,8 @@
-// The autopilot's lists of what it looks for, kept in step with the scene: on every frame of
-// every shipped level, played by the bot, they hold exactly what the World's searches find
-// (the same objects, in the same order), while the scene is walked only when it changed.
+// The bot completes every shipped level, played headless from the boot scene with a fixed
+// seed, and its lists of what it looks for stay in step with the scene all the way: on every
+// frame they hold exactly what the World's searches find (the same objects, in the same
+// order), while the scene is walked only when it changed. One play of each level serves both,
+// the lists being read after the bot's own turn in the frame, so the checks do not change it.
 
 #include "ShippedGame.h"
 
@@ -83,12 +85,14 @@ class IndexChecker : public WorldService {
   World& _world;
 };
 
-class BotSceneIndexOnShippedLevel : public ::testing::TestWithParam<LevelListEntry> {};
+class BotPlaysShippedLevel : public ::testing::TestWithParam<LevelListEntry> {};
 
-TEST_P(BotSceneIndexOnShippedLevel, HoldsWhatTheSearchesFindOnEveryFrame) {
+TEST_P(BotPlaysShippedLevel, AndCompletesItWithItsListsInStepWithTheScene) {
   ShippedGame game(GetParam().Index);
   IndexChecker& checker = game.GetWorld().Service<IndexChecker>();
   const HeadlessLevelRun::Summary summary = game.Play(true);
+  std::printf("bot      %s\n", summary.JsonLine().c_str());
+  EXPECT_EQ(summary.Template, GetParam().Name);
   EXPECT_EQ(summary.Outcome, "completed") << summary.JsonLine();
   EXPECT_EQ(checker.Mismatches, 0) << checker.First;
   std::printf("%s: %d walks of the scene in %d frames\n", GetParam().Name.c_str(), checker.Walks, checker.Frames);
@@ -97,7 +101,7 @@ TEST_P(BotSceneIndexOnShippedLevel, HoldsWhatTheSearchesFindOnEveryFrame) {
   EXPECT_LT(checker.Walks * 10, checker.Frames) << checker.Walks << " walks in " << checker.Frames << " frames";
 }
 
-INSTANTIATE_TEST_SUITE_P(Shipped, BotSceneIndexOnShippedLevel, ::testing::ValuesIn(ShippedLevels()),
+INSTANTIATE_TEST_SUITE_P(Shipped, BotPlaysShippedLevel, ::testing::ValuesIn(ShippedLevels()),
                          [](const ::testing::TestParamInfo<LevelListEntry>& param) { return LevelTestName(param.param); });
 
 }  // namespace

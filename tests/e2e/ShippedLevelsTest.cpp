@@ -1,6 +1,7 @@
-// The shipped levels played headless from the boot scene with a fixed seed: the bot completes
-// every one; with no finger at all the rider stays on the tube's floor and fails most (a
-// marble level, which nothing fails, waits at its cannon for the finger).
+// The shipped levels played headless from the boot scene with a fixed seed with no finger at
+// all: the rider stays on the tube's floor and fails most (a marble level, which nothing
+// fails, waits at its cannon for the finger). The bot's play of every level is in
+// BotSceneIndexTest.cpp, where one run checks both its completion and its lists.
 
 #include "ShippedGame.h"
 
@@ -8,19 +9,6 @@
 
 namespace tb::e2e {
 namespace {
-
-class BotPlaysShippedLevel : public ::testing::TestWithParam<LevelListEntry> {};
-
-TEST_P(BotPlaysShippedLevel, AndCompletesIt) {
-  ShippedGame game(GetParam().Index);
-  const HeadlessLevelRun::Summary summary = game.Play(true);
-  std::printf("bot      %s\n", summary.JsonLine().c_str());
-  EXPECT_EQ(summary.Template, GetParam().Name);
-  EXPECT_EQ(summary.Outcome, "completed") << summary.JsonLine();
-}
-
-INSTANTIATE_TEST_SUITE_P(Shipped, BotPlaysShippedLevel, ::testing::ValuesIn(ShippedLevels()),
-                         [](const ::testing::TestParamInfo<LevelListEntry>& param) { return LevelTestName(param.param); });
 
 TEST(NoInputPlaysShippedLevels, AndFailsAtLeastHalfOfThem) {
   const std::vector<LevelListEntry>& levels = ShippedLevels();

@@ -58,11 +58,12 @@ struct LevelLoaderTest : test::GameTest {
   LevelLoaderTest() { MessageBusStatic::Bus().Bind<GameEvents::LevelLoaded>(&listener, &Listener::OnLevelLoaded); }
   ~LevelLoaderTest() override { MessageBusStatic::Bus().UnBind<GameEvents::LevelLoaded>(&listener, &Listener::OnLevelLoaded); }
 
-  /// A level template with a marker at `z`; `withMarker` false leaves the marker out.
+  /// A level template with a marker (and the track the level checks ask of it) at `z`;
+  /// `withMarker` false leaves the marker out.
   GameObject& Template(const std::string& name, float z, bool withMarker = true) {
     GameObject& root = world.CreateTemplateObject(name);
     root.GetTransform().SetPosition({0.0f, 0.0f, z});
-    if (withMarker) root.AddComponent<LevelComponent>();
+    if (withMarker) root.AddComponent<LevelComponent>().Spline = &root.AddComponent<SplineComponent>();
     return root;
   }
   LevelLoader& Loader(std::vector<GameObject*> templates, int loopStart = 1) {
@@ -150,7 +151,7 @@ struct SkipListener {
 
 TEST_F(LevelLoaderTest, ATemplateWhoseFileDidNotLoadIsPassedOverForTheNextOne) {
   test::RegisterGameContentTypes();
-  constexpr const char* kLevel = R"({"template": "%", "root": {"components": [{"type": "LevelComponent"}]}})";
+  constexpr const char* kLevel = R"({"template": "%", "root": {"components": [{"type": "SplineComponent"}, {"type": "LevelComponent", "Spline": "."}]}})";
   auto level = [&](const std::string& name) { return std::regex_replace(kLevel, std::regex("%"), name); };
   // Level2's file lost its last brace, Level3's root is not an object: neither is built.
   const std::vector<ContentError> errors = world.Service<TemplateLibrary>().LoadSources(

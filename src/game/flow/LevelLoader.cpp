@@ -1,15 +1,74 @@
 #include "game/flow/LevelLoader.h"
 
+#include "engine/ContentJson.h"
+#include "engine/ContentPaths.h"
 #include "engine/Log.h"
 #include "engine/TemplateLibrary.h"
 #include "engine/World.h"
+#include "engine/WorldService.h"
 #include "game/core/GameEvents.h"
 #include "game/core/MessageBusStatic.h"
 #include "game/core/Progression.h"
 #include "game/core/Tag.h"
 #include "game/core/LevelComponent.h"
+#include "game/flow/LevelChecker.h"
+
+#include <filesystem>
+#include <map>
+
+#include <fmt/format.h>
 
 namespace tb {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+/// The level checker's verdict on each level template the World was about to play, found once
+/// and kept with the World so that its problems are reported once however often the level
+/// comes round again.
+class LevelTemplateChecks final : public WorldService {
+ public:
+  explicit LevelTemplateChecks(World&) {}
+
+  /// The problems of template `root`, checked (and each written to the log) on the first call.
+  const std::vector<ContentError>& Of(World& world, const GameObject& root) {
+    auto [it, added] = _checked.try_emplace(&root);
+    if (!added) return it->second;
+    // The checks read the built tree; the file only tells where in it a problem was written.
+    std::string fileName = world.Service<TemplateLibrary>().FileOf(root.Name());
+    if (fileName.empty()) fileName = root.Name() + " (template)";
+    Json json = Json::object();
+    if (std::optional<Json> doc = SourceOf(fileName, root.Name())) json = std::move((*doc)["root"]);
+    LevelChecker::CheckTree(fileName, json, "root", const_cast<GameObject&>(root), it->second);
+    for (const ContentError& e : it->second) Log::Error(e.ToString());
+    return it->second;
+  }
+
+ private:
+  /// The text of file `fileName` (as messages name it, the content folder's own name first)
+  /// when it lies in the game's content folder and still defines template `name`.
+  static std::optional<Json> SourceOf(const std::string& fileName, const std::string& name) {
+    const fs::path content = ContentPaths::Dir();
+    const fs::path relative = fs::path(fileName).lexically_relative(content.filename());
+    if (relative.empty() || *relative.begin() == "..") return std::nullopt;
+    std::vector<ContentError> ignored;  // the loader reported these at start-up
+    const ContentErrorSink sink{"", &ignored};
+    std::error_code ec;
+    if (!fs::is_regular_file(content / relative, ec)) return std::nullopt;
+    std::optional<std::string> text = ContentJson::ReadFile(content / relative, sink);
+    std::optional<Json> doc = text ? ContentJson::Parse(*text, sink) : std::nullopt;
+    if (!doc || !doc->is_object() || !doc->contains("root")) return std::nullopt;
+    auto t = doc->find("template");
+    if (t == doc->end() || !t->is_string() || t->get<std::string>() != name) return std::nullopt;
+    return doc;
+  }
+
+  // Templates live as long as the World, so their roots stand for them.
+  std::map<const GameObject*, std::vector<ContentError>> _checked;
+};
+
+}  // namespace
 
 void LevelLoader::VisitFields(FieldVisitor& v) {
   v.Field("LevelPrefabs", LevelPrefabs);
@@ -45,7 +104,11 @@ std::string LevelLoader::Unplayable(int index, std::string& name) const {
   const Handle<GameObject>& entry = LevelPrefabs[static_cast<size_t>(index)];
   if (const GameObject* root = entry.Get()) {
     name = root->Name();
-    return "";
+    // A level that loaded but fails the level checks (each problem was reported with its file
+    // and JSON path) would break in play: the player gets the next level instead.
+    const std::vector<ContentError>& problems = GetWorld().Service<LevelTemplateChecks>().Of(GetWorld(), *root);
+    if (problems.empty()) return "";
+    return problems.size() == 1 ? "it fails a level check" : fmt::format("it fails {0} level checks", problems.size());
   }
   // An empty entry: the template it named did not load (its error was reported at start-up
   // with its file and JSON path), or it names none at all.

@@ -5,9 +5,11 @@
 // cycles through them from LevelLoopStartLevel on for ever.
 //
 // A template that cannot be played (its file did not parse or failed the loader's checks, so
-// the list's entry for it is empty) is passed over for the next one in that order, with one error line and a LevelSkipped event,
-// so that a broken file costs the player that level and not the game. The saved level number
-// is left as it is.
+// the list's entry for it is empty, or it loaded but fails the level checker's checks) is
+// passed over for the next one in that order, with one error line and a LevelSkipped event,
+// so that a broken file costs the player that level and not the game. The checker's problems
+// are written to the log once a World, each with its file and JSON path. The saved level
+// number is left as it is.
 //
 // Its first frame runs before every other component's (ExecutionOrder), so the level's
 // components hear LevelLoaded before the screens' automatic Start.

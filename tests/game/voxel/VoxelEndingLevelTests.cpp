@@ -25,7 +25,7 @@ struct VoxelEndingLevelTest : GameContentTest {
     // The game scene lists only the voxel ending's level; its templates sit beside it.
     fs::remove_all(content.Path() / "scenes");
     CopyShippedScenes(content.Path(), {"VoxelEnding"});
-    for (const char* file : {"VoxelEnding", "VoxelEndingCreature", "VoxelEndingBody", "VoxelEndingMarker"}) {
+    for (const char* file : {"VoxelEnding", "VoxelEndingCreature", "VoxelEndingBody", "VoxelEndingMarker", "VoxelEndingBurst"}) {
       fs::copy_file(fs::path(TUBULAR_TEST_DIR) / "game" / "voxel" / "fixtures" / (std::string(file) + ".json"),
                     content.Path() / "levels" / (std::string(file) + ".json"));
     }
