@@ -61,6 +61,11 @@ class World {
   /// Called with a template's object before a copy of it is made, so that a template built on
   /// first use is built by then (the template library sets it; null: none).
   void SetTemplateUse(std::function<void(const GameObject&)> use) { _templateUse = std::move(use); }
+  /// Builds `source` now when it is a template waiting for its first use, for a reader that
+  /// looks into it without copying it (the level checker); anything else is left as it is.
+  void PrepareTemplate(const GameObject& source) {
+    if (source.IsTemplate() && _templateUse) _templateUse(source);
+  }
   /// Queues the object and its subtree for destruction at the end of the frame.
   void Destroy(GameObject& object);
   /// Queues one component for destruction at the end of the frame.

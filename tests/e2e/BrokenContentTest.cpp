@@ -125,12 +125,13 @@ TEST_F(BrokenContent, ALevelFileThatDoesNotParseIsPassedOverForTheNextLevel) {
 TEST_F(BrokenContent, ALevelThatFailsItsChecksIsReportedOnceAndPassedOver) {
   ASSERT_GE(ShippedLevels().size(), 3u);
   ASSERT_EQ(ShippedLevels()[1].Name, "Level2");
+  const std::string next = ShippedLevels()[2].Name;  // what is played instead
   // Valid JSON the loader takes, but a rider with two number modes at once.
   Replace("levels/Level2.json", R"("Use2048": false)", R"("Use2048": true)");
 
   LogCapture log;
   const HeadlessLevelRun::Summary summary = Play(1);
-  EXPECT_EQ(summary.Template, "Level3");
+  EXPECT_EQ(summary.Template, next);
   EXPECT_EQ(summary.Outcome, "completed");
   ASSERT_EQ(summary.Skipped.size(), 1u);
   EXPECT_EQ(summary.Skipped[0].Index, 1);
@@ -150,7 +151,7 @@ TEST_F(BrokenContent, ALevelThatFailsItsChecksIsReportedOnceAndPassedOver) {
   MessageBusStatic::Bus().Bind<GameEvents::LevelLoaded>(&listener, &Listener::Heard);
   for (int i = 0; i < 10 && loaded.empty(); ++i) world->Frame(1.0f / 60.0f);
   MessageBusStatic::Bus().UnBind<GameEvents::LevelLoaded>(&listener, &Listener::Heard);
-  EXPECT_EQ(loaded, "Level3");
+  EXPECT_EQ(loaded, next);
 
   int problemLines = 0;
   for (const LogLine& line : log.Lines()) {
@@ -162,7 +163,7 @@ TEST_F(BrokenContent, ALevelThatFailsItsChecksIsReportedOnceAndPassedOver) {
   }
   EXPECT_EQ(problemLines, 1) << "the problem is reported once";
   EXPECT_EQ(log.Count("LevelLoader: level template 1 (Level2) cannot be played: it fails a level check; "
-                      "playing level template 2 (Level3) instead"),
+                      "playing level template 2 (" + next + ") instead"),
             2);
 }
 

@@ -305,6 +305,8 @@ class Checks {
     if (s.VoxelObjects.empty()) Add(o, s, "VoxelObjects", "expected at least one creature template, got none");
     for (size_t i = 0; i < s.VoxelObjects.size(); ++i) {
       const GameObject* creature = s.VoxelObjects[i].Get();
+      // A creature's template is built on its first use; the check looks inside it.
+      if (creature) s.GetGameObject().GetWorld().PrepareTemplate(*creature);
       if (!creature) {
         Add(o, s, fmt::format("VoxelObjects[{0}]", i), "expected a creature template, got none");
       } else if (creature->GetComponentsInChildren<VoxelObjectComponent>(true).empty()) {
@@ -465,6 +467,8 @@ class Checks {
     if (l.VoxelObjects.empty()) Add(o, l, "VoxelObjects", "expected at least one creature template, got none");
     for (size_t i = 0; i < l.VoxelObjects.size(); ++i) {
       const GameObject* creature = l.VoxelObjects[i].Get();
+      // A creature's template is built on its first use; the check looks inside it.
+      if (creature) l.GetGameObject().GetWorld().PrepareTemplate(*creature);
       if (!creature) {
         Add(o, l, fmt::format("VoxelObjects[{0}]", i), "expected a creature template, got none");
       } else if (creature->GetComponentsInChildren<VoxelObjectComponent>().empty()) {
