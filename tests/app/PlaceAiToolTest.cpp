@@ -1,5 +1,7 @@
 // The place_ai authoring command, run as the author runs it on a small level file.
 
+#include "app/ToolRun.h"
+
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
@@ -37,12 +39,6 @@ constexpr const char* kLevel = R"(// fixture
     {"name": "LooseFollower", "position": [1, 0, 50], "children": [{"name": "Rotator"}]}
   ]}})";
 
-struct ToolRun {
-  int Code = -1;
-  std::string Out;
-  std::string Err;
-};
-
 class PlaceAiToolTest : public ::testing::Test {
  protected:
   PlaceAiToolTest() {
@@ -57,7 +53,7 @@ class PlaceAiToolTest : public ::testing::Test {
   }
 
   /// The tool beside this test program's build folder.
-  static fs::path Tool() { return fs::read_symlink("/proc/self/exe").parent_path().parent_path() / "tools" / "place_ai"; }
+  static fs::path Tool() { return BuiltTool("place_ai"); }
 
   fs::path Write(const std::string& name, const std::string& text) {
     const fs::path file = dir / name;
@@ -66,18 +62,9 @@ class PlaceAiToolTest : public ::testing::Test {
   }
 
   ToolRun Place(const std::string& args) {
-    const fs::path err = dir / "stderr.txt";
-    const std::string command = "'" + Tool().string() + "' " + args + " --content '" + (dir / "content").string() + "' 2>'" +
-                                err.string() + "'";
-    ToolRun r;
-    FILE* pipe = ::popen(command.c_str(), "r");
-    if (!pipe) return r;
-    std::array<char, 4096> buffer{};
-    for (size_t n; (n = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0;) r.Out.append(buffer.data(), n);
-    const int status = ::pclose(pipe);
-    r.Code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    std::ifstream in(err);
-    std::getline(in, r.Err);
+    const std::string command = "'" + Tool().string() + "' " + args + " --content '" + (dir / "content").string() + "'";
+    ToolRun r = RunTool(command, dir / "stderr.txt");
+    r.Err = r.Err.substr(0, r.Err.find('\n'));  // its one message line
     return r;
   }
 

@@ -1,6 +1,7 @@
 // The synth tool writes what the game would synthesize as a WAV an author can play, and says
 // plainly when a flag, a name or a description is wrong.
 
+#include "app/ToolRun.h"
 #include "engine/SoundSynth.h"
 
 #include <gtest/gtest.h>
@@ -18,12 +19,6 @@ namespace tb {
 namespace {
 
 namespace fs = std::filesystem;
-
-struct ToolRun {
-  int Code = -1;
-  std::string Out;
-  std::string Err;
-};
 
 class SynthToolTest : public ::testing::Test {
  protected:
@@ -46,18 +41,9 @@ class SynthToolTest : public ::testing::Test {
     return s.str();
   }
   ToolRun Run(const std::string& args) {
-    const fs::path tool = fs::read_symlink("/proc/self/exe").parent_path().parent_path() / "tools" / "synth";
-    const std::string command = "'" + tool.string() + "' --content '" + (dir / "content").string() + "' --out '" +
-                                (dir / "out").string() + "' " + args + " 2>'" + (dir / "err.txt").string() + "'";
-    ToolRun r;
-    FILE* pipe = ::popen(command.c_str(), "r");
-    if (!pipe) return r;
-    std::array<char, 4096> buffer{};
-    for (size_t n; (n = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0;) r.Out.append(buffer.data(), n);
-    const int status = ::pclose(pipe);
-    r.Code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    r.Err = Read(dir / "err.txt");
-    return r;
+    const std::string command = "'" + BuiltTool("synth").string() + "' --content '" + (dir / "content").string() +
+                                "' --out '" + (dir / "out").string() + "' " + args;
+    return RunTool(command, dir / "err.txt");
   }
   fs::path dir;
 };

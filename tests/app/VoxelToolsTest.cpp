@@ -1,6 +1,8 @@
 // The voxel authoring commands, run as an author runs them on a small content folder:
 // voxelize a creature, prepare its voxels, combine them into chunks, and check the result.
 
+#include "app/ToolRun.h"
+
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
@@ -28,12 +30,6 @@ constexpr const char* kCreature = R"({"name": "Blob", "voxelSize": 0.5, "parts":
                               {"sphere": {"center": [0, 3, -0.8], "radius": 0.3}, "color": "Eye", "mode": "paint"}]}],
  "planes": [{"name": "Neck", "position": [0, 2.25, 0], "size": [1, 0.3, 1], "direction": "Up"}]})";
 
-struct ToolRun {
-  int Code = -1;
-  std::string Out;
-  std::string Err;
-};
-
 class VoxelToolsTest : public ::testing::Test {
  protected:
   VoxelToolsTest() {
@@ -52,9 +48,7 @@ class VoxelToolsTest : public ::testing::Test {
     fs::remove_all(dir, ec);
   }
 
-  static fs::path Tool(const std::string& name) {
-    return fs::read_symlink("/proc/self/exe").parent_path().parent_path() / "tools" / name;
-  }
+  static fs::path Tool(const std::string& name) { return BuiltTool(name); }
   static void Write(const fs::path& file, const std::string& text) { std::ofstream(file) << text; }
   static std::string Read(const fs::path& file) {
     std::ifstream in(file);
@@ -65,17 +59,7 @@ class VoxelToolsTest : public ::testing::Test {
   static std::string Quoted(const fs::path& p) { return "'" + p.string() + "'"; }
 
   ToolRun Run(const std::string& tool, const std::string& args) {
-    const fs::path err = dir / "stderr.txt";
-    const std::string command = Quoted(Tool(tool)) + " " + args + " 2>" + Quoted(err);
-    ToolRun r;
-    FILE* pipe = ::popen(command.c_str(), "r");
-    if (!pipe) return r;
-    std::array<char, 4096> buffer{};
-    for (size_t n; (n = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0;) r.Out.append(buffer.data(), n);
-    const int status = ::pclose(pipe);
-    r.Code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    r.Err = Read(err);
-    return r;
+    return RunTool(Quoted(Tool(tool)) + " " + args, dir / "stderr.txt");
   }
 
   /// The JSON of a content file, its leading comment lines skipped.
