@@ -10,6 +10,7 @@
 // Exit codes: 0 written, 1 the template could not be read or written, 2 bad arguments.
 
 #include "app/AppSetup.h"
+#include "app/ToolArguments.h"
 #include "engine/Asset.h"
 #include "engine/ContentPaths.h"
 #include "engine/GameObject.h"
@@ -24,8 +25,6 @@
 #include "render/Material.h"
 #include "render/MeshFilter.h"
 
-#include <charconv>
-#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <optional>
@@ -36,7 +35,6 @@ namespace {
 namespace fs = std::filesystem;
 using namespace tb;
 
-constexpr int kBadArguments = 2;
 constexpr int kBadFile = 1;
 
 constexpr const char* kUsage =
@@ -62,72 +60,32 @@ struct Arguments {
   bool Help = false;
 };
 
-std::optional<float> ParsePositive(const std::string& text) {
-  float v = 0.0f;
-  const auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
-  if (ec != std::errc() || ptr != text.data() + text.size() || !std::isfinite(v) || v <= 0.0f) return std::nullopt;
-  return v;
-}
-
 std::optional<Arguments> Parse(int argc, char** argv, std::string& error) {
   Arguments a;
-  for (int i = 1; i < argc; ++i) {
-    const std::string arg = argv[i];
-    const auto value = [&]() -> std::optional<std::string> {
-      if (i + 1 >= argc || std::string(argv[i + 1]).rfind("--", 0) == 0 || std::string(argv[i + 1]).empty()) {
-        error = arg + " needs a value";
-        return std::nullopt;
-      }
-      return std::string(argv[++i]);
-    };
-    const auto positive = [&](float& into) {
-      const auto v = value();
-      if (!v) return false;
-      const auto n = ParsePositive(*v);
-      if (!n) {
-        error = arg + " expects a number above 0, got \"" + *v + "\"";
-        return false;
-      }
-      into = *n;
-      return true;
-    };
-    const auto text = [&](auto& into) {
-      const auto v = value();
-      if (v) into = *v;
-      return v.has_value();
-    };
+  ToolArguments in(argc, argv);
+  while (in.Next()) {
+    const std::string& arg = in.Arg();
     if (arg == "--help" || arg == "-h") a.Help = true;
     else if (arg == "--no-collider") a.Settings.AddCollider = false;
     else if (arg == "--mesh-colliders") a.MeshColliders = true;
-    else if (arg == "--collider-size") { if (!positive(a.Settings.ColliderSize)) return std::nullopt; }
-    else if (arg == "--reach") { if (!positive(a.Settings.CombinerRadiusMultiplication)) return std::nullopt; }
-    else if (arg == "--material") { if (!text(a.Material)) return std::nullopt; }
-    else if (arg == "--name") { if (!text(a.Name)) return std::nullopt; }
-    else if (arg == "-o" || arg == "--out") { if (!text(a.Out)) return std::nullopt; }
-    else if (arg == "--meshes") { if (!text(a.Meshes)) return std::nullopt; }
-    else if (arg == "--content") { if (!text(a.Content)) return std::nullopt; }
-    else if (!arg.empty() && arg[0] == '-') {
-      error = "unknown flag " + arg;
-      return std::nullopt;
-    } else if (!a.Template.empty()) {
-      error = "expected one template file, got a second: " + arg;
-      return std::nullopt;
-    } else {
-      a.Template = arg;
-    }
+    else if (arg == "--collider-size") in.Number(a.Settings.ColliderSize, NumberRange::Positive);
+    else if (arg == "--reach") in.Number(a.Settings.CombinerRadiusMultiplication, NumberRange::Positive);
+    else if (arg == "--material") in.Text(a.Material);
+    else if (arg == "--name") in.Text(a.Name);
+    else if (arg == "-o" || arg == "--out") in.Path(a.Out);
+    else if (arg == "--meshes") in.Path(a.Meshes);
+    else if (arg == "--content") in.Path(a.Content);
+    else if (in.IsFlag()) in.UnknownFlag();
+    else if (!a.Template.empty()) in.Fail("expected one template file, got a second: " + arg);
+    else a.Template = arg;
   }
-  if (a.Help) return a;
-  if (a.Template.empty()) {
-    error = "expected a template file";
-    return std::nullopt;
+  if (!in.Failed() && !a.Help) {
+    if (a.Template.empty()) in.Fail("expected a template file");
+    else if (a.Name.find('/') != std::string::npos) in.Fail("--name expects a template name without '/'");
+    else in.RequireFolder(a.Content);
   }
-  if (a.Name.find('/') != std::string::npos) {
-    error = "--name expects a template name without '/'";
-    return std::nullopt;
-  }
-  std::error_code ec;
-  if (!fs::is_directory(a.Content, ec)) {
-    error = a.Content.string() + " is not a folder";
+  if (in.Failed()) {
+    error = in.Error();
     return std::nullopt;
   }
   return a;
@@ -139,8 +97,7 @@ int main(int argc, char** argv) {
   std::string error;
   std::optional<Arguments> args = Parse(argc, argv, error);
   if (!args) {
-    std::fprintf(stderr, "combine_cubes: %s\n%s", error.c_str(), kUsage);
-    return kBadArguments;
+    return ReportBadArguments("combine_cubes", error, kUsage);
   }
   if (args->Help) {
     std::fputs(kUsage, stdout);
@@ -149,8 +106,7 @@ int main(int argc, char** argv) {
   ContentPaths::SetDir(args->Content);
   RegisterAppContent(args->Content);
   if (!args->Material.empty() && !Material::Find(args->Material)) {
-    std::fprintf(stderr, "combine_cubes: --material expects a known material, got \"%s\"\n", args->Material.c_str());
-    return kBadArguments;
+    return ReportBadArguments("combine_cubes", "--material expects a known material, got \"" + args->Material + "\"", kUsage);
   }
 
   World world;

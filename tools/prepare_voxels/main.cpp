@@ -9,6 +9,7 @@
 // Exit codes: 0 written, 1 the template could not be read or written, 2 bad arguments.
 
 #include "app/AppSetup.h"
+#include "app/ToolArguments.h"
 #include "engine/ContentPaths.h"
 #include "engine/GameObject.h"
 #include "engine/Tags.h"
@@ -18,8 +19,6 @@
 #include "engine/World.h"
 #include "game/voxel/PrepareVoxelObject.h"
 
-#include <charconv>
-#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <optional>
@@ -30,7 +29,6 @@ namespace {
 namespace fs = std::filesystem;
 using namespace tb;
 
-constexpr int kBadArguments = 2;
 constexpr int kBadFile = 1;
 
 constexpr const char* kUsage =
@@ -58,82 +56,37 @@ struct Arguments {
   bool Help = false;
 };
 
-std::optional<float> ParseNumber(const std::string& text) {
-  float v = 0.0f;
-  const auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
-  if (ec != std::errc() || ptr != text.data() + text.size() || !std::isfinite(v) || v < 0.0f) return std::nullopt;
-  return v;
-}
-
 std::optional<Arguments> Parse(int argc, char** argv, std::string& error) {
   Arguments a;
-  for (int i = 1; i < argc; ++i) {
-    const std::string arg = argv[i];
-    const auto value = [&]() -> std::optional<std::string> {
-      if (i + 1 >= argc || std::string(argv[i + 1]).rfind("--", 0) == 0) {
-        error = arg + " needs a value";
-        return std::nullopt;
-      }
-      return std::string(argv[++i]);
-    };
-    const auto number = [&](float& into) {
-      const auto v = value();
-      if (!v) return false;
-      const auto n = ParseNumber(*v);
-      if (!n) {
-        error = arg + " expects a number of 0 or more, got \"" + *v + "\"";
-        return false;
-      }
-      into = *n;
-      return true;
-    };
+  ToolArguments in(argc, argv);
+  while (in.Next()) {
+    const std::string& arg = in.Arg();
     if (arg == "--help" || arg == "-h") a.Help = true;
     else if (arg == "--add-rigidbody") a.Settings.AddRigidBody = true;
     else if (arg == "--add-collider") a.Settings.AddCollider = true;
     else if (arg == "--all-children") a.Settings.PrepareAllChildrens = true;
     else if (arg == "--cast-shadows") a.Settings.CastShadows = true;
     else if (arg == "--receive-shadows") a.Settings.ReceiveShadows = true;
-    else if (arg == "--mass") { if (!number(a.Settings.Mass)) return std::nullopt; }
-    else if (arg == "--drag") { if (!number(a.Settings.Drag)) return std::nullopt; }
-    else if (arg == "--angular-drag") { if (!number(a.Settings.AngularDrag)) return std::nullopt; }
-    else if (arg == "--tag") {
-      auto v = value();
-      if (!v) return std::nullopt;
-      a.Settings.Tag = *v;
-    } else if (arg == "--run") {
-      auto v = value();
-      if (!v) return std::nullopt;
-      if (*v != "PrepareCubes" && *v != "AddRigidBodies" && *v != "RemoveRigidBodies") {
-        error = "--run expects PrepareCubes, AddRigidBodies or RemoveRigidBodies, got \"" + *v + "\"";
-        return std::nullopt;
+    else if (arg == "--mass") in.Number(a.Settings.Mass, NumberRange::NotNegative);
+    else if (arg == "--drag") in.Number(a.Settings.Drag, NumberRange::NotNegative);
+    else if (arg == "--angular-drag") in.Number(a.Settings.AngularDrag, NumberRange::NotNegative);
+    else if (arg == "--tag") in.Text(a.Settings.Tag);
+    else if (arg == "--run") {
+      if (in.Text(a.Run) && a.Run != "PrepareCubes" && a.Run != "AddRigidBodies" && a.Run != "RemoveRigidBodies") {
+        in.Fail("--run expects PrepareCubes, AddRigidBodies or RemoveRigidBodies, got \"" + a.Run + "\"");
       }
-      a.Run = *v;
-    } else if (arg == "-o" || arg == "--out") {
-      auto v = value();
-      if (!v) return std::nullopt;
-      a.Out = *v;
-    } else if (arg == "--content") {
-      auto v = value();
-      if (!v) return std::nullopt;
-      a.Content = *v;
-    } else if (!arg.empty() && arg[0] == '-') {
-      error = "unknown flag " + arg;
-      return std::nullopt;
-    } else if (!a.Template.empty()) {
-      error = "expected one template file, got a second: " + arg;
-      return std::nullopt;
-    } else {
-      a.Template = arg;
-    }
+    } else if (arg == "-o" || arg == "--out") in.Path(a.Out);
+    else if (arg == "--content") in.Path(a.Content);
+    else if (in.IsFlag()) in.UnknownFlag();
+    else if (!a.Template.empty()) in.Fail("expected one template file, got a second: " + arg);
+    else a.Template = arg;
   }
-  if (a.Help) return a;
-  if (a.Template.empty()) {
-    error = "expected a template file";
-    return std::nullopt;
+  if (!in.Failed() && !a.Help) {
+    if (a.Template.empty()) in.Fail("expected a template file");
+    else in.RequireFolder(a.Content);
   }
-  std::error_code ec;
-  if (!fs::is_directory(a.Content, ec)) {
-    error = a.Content.string() + " is not a folder";
+  if (in.Failed()) {
+    error = in.Error();
     return std::nullopt;
   }
   return a;
@@ -145,8 +98,7 @@ int main(int argc, char** argv) {
   std::string error;
   std::optional<Arguments> args = Parse(argc, argv, error);
   if (!args) {
-    std::fprintf(stderr, "prepare_voxels: %s\n%s", error.c_str(), kUsage);
-    return kBadArguments;
+    return ReportBadArguments("prepare_voxels", error, kUsage);
   }
   if (args->Help) {
     std::fputs(kUsage, stdout);
@@ -155,8 +107,7 @@ int main(int argc, char** argv) {
   ContentPaths::SetDir(args->Content);
   RegisterAppContent(args->Content);
   if (!TagList::IsKnown(args->Settings.Tag)) {
-    std::fprintf(stderr, "prepare_voxels: --tag expects a known tag, got \"%s\"\n", args->Settings.Tag.c_str());
-    return kBadArguments;
+    return ReportBadArguments("prepare_voxels", "--tag expects a known tag, got \"" + args->Settings.Tag + "\"", kUsage);
   }
 
   World world;

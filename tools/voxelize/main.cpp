@@ -9,6 +9,7 @@
 //
 // Exit codes: 0 written, 1 a file could not be read or written, 2 bad arguments.
 
+#include "app/ToolArguments.h"
 #include "engine/ContentFormat.h"
 #include "engine/ContentJson.h"
 #include "engine/ContentPaths.h"
@@ -29,7 +30,6 @@ namespace {
 namespace fs = std::filesystem;
 using namespace tb;
 
-constexpr int kBadArguments = 2;
 constexpr int kBadFile = 1;
 
 constexpr const char* kUsage =
@@ -51,48 +51,28 @@ struct Arguments {
 
 std::optional<Arguments> Parse(int argc, char** argv, std::string& error) {
   Arguments a;
-  for (int i = 1; i < argc; ++i) {
-    const std::string arg = argv[i];
-    const auto value = [&](const char* flag) -> std::optional<std::string> {
-      if (i + 1 >= argc || std::string(argv[i + 1]).empty() || argv[i + 1][0] == '-') {
-        error = std::string(flag) + " needs a value";
-        return std::nullopt;
+  ToolArguments in(argc, argv);
+  while (in.Next()) {
+    const std::string& arg = in.Arg();
+    if (arg == "--help" || arg == "-h") a.Help = true;
+    else if (arg == "--all") a.All = true;
+    else if (arg == "-o" || arg == "--out") in.Path(a.Out);
+    else if (arg == "--content") in.Path(a.Content);
+    else if (in.IsFlag()) in.UnknownFlag();
+    else a.Creatures.emplace_back(arg);
+  }
+  if (!in.Failed() && !a.Help && in.RequireFolder(a.Content)) {
+    std::error_code ec;
+    if (a.All) {
+      for (const auto& entry : fs::directory_iterator(a.Content / "creatures", ec)) {
+        if (entry.path().extension() == ".json" && entry.path().stem() != "Palette") a.Creatures.push_back(entry.path());
       }
-      return std::string(argv[++i]);
-    };
-    if (arg == "--help" || arg == "-h") {
-      a.Help = true;
-    } else if (arg == "--all") {
-      a.All = true;
-    } else if (arg == "-o" || arg == "--out") {
-      auto v = value("-o");
-      if (!v) return std::nullopt;
-      a.Out = *v;
-    } else if (arg == "--content") {
-      auto v = value("--content");
-      if (!v) return std::nullopt;
-      a.Content = *v;
-    } else if (!arg.empty() && arg[0] == '-') {
-      error = "unknown flag " + arg;
-      return std::nullopt;
-    } else {
-      a.Creatures.emplace_back(arg);
+      std::sort(a.Creatures.begin(), a.Creatures.end());
     }
+    if (!a.Out.empty() && a.Creatures.size() != 1) in.Fail("-o needs exactly one creature file");
   }
-  if (a.Help) return a;
-  std::error_code ec;
-  if (!fs::is_directory(a.Content, ec)) {
-    error = a.Content.string() + " is not a folder";
-    return std::nullopt;
-  }
-  if (a.All) {
-    for (const auto& entry : fs::directory_iterator(a.Content / "creatures", ec)) {
-      if (entry.path().extension() == ".json" && entry.path().stem() != "Palette") a.Creatures.push_back(entry.path());
-    }
-    std::sort(a.Creatures.begin(), a.Creatures.end());
-  }
-  if (!a.Out.empty() && a.Creatures.size() != 1) {
-    error = "-o needs exactly one creature file";
+  if (in.Failed()) {
+    error = in.Error();
     return std::nullopt;
   }
   return a;
@@ -146,8 +126,7 @@ int main(int argc, char** argv) {
   std::string error;
   const std::optional<Arguments> args = Parse(argc, argv, error);
   if (!args) {
-    std::fprintf(stderr, "voxelize: %s\n%s", error.c_str(), kUsage);
-    return kBadArguments;
+    return ReportBadArguments("voxelize", error, kUsage);
   }
   if (args->Help) {
     std::fputs(kUsage, stdout);
