@@ -185,6 +185,7 @@ void VoxelObjectComponent::OnCreate() {
     Log::Info("VoxelObjectComponent: {0} voxels are not on one grid ({1}); aiming uses physics casts", GetGameObject().Name(),
               _grid->Reason());
   }
+  _loose.UseGrid(_grid->Usable() ? _grid.get() : nullptr, &root);
 
   SaveData::VoxelEnemyData data = SaveData::VoxelEnemyData::Load();
   if (!data.VoxelEnemy) {
@@ -250,6 +251,7 @@ void VoxelObjectComponent::RemoveVoxel(GameObject& voxel, bool notify) {
 void VoxelObjectComponent::DestroyVoxel(GameObject& voxel) {
   if (voxel.IsDestroying()) return;
   try {
+    voxel.SetLayer(LooseVoxels::ChipLayer);  // before the body's rebuild, which takes it up
     auto* body = voxel.GetComponent<Rigidbody>();
     if (!body) body = &voxel.AddComponent<Rigidbody>();
     if (auto* mesh = voxel.GetComponent<MeshCollider>()) mesh->SetConvex(true);
@@ -304,6 +306,28 @@ bool VoxelObjectComponent::IsWithinBoxBounds(Vec3 point, const BoxCollider& box)
   return -half.x < d.x && d.x < half.x && -half.y < d.y && d.y < half.y && -half.z < d.z && d.z < half.z;
 }
 
+bool VoxelObjectComponent::PlaneEmpty(size_t index, const Transform& planeObject, const BoxCollider& box) {
+  if (_planeWatch.size() < SliceDestroyPlanes.size()) _planeWatch.resize(SliceDestroyPlanes.size());
+  PlaneWatch& watch = _planeWatch[index];
+  if (watch.Object == &planeObject) {
+    // One of the voxels seen inside last time still standing there keeps the plane armed.
+    for (int id : watch.Inside) {
+      const auto it = _voxels.find(id);
+      const GameObject* voxel = it != _voxels.end() ? it->second.Get() : nullptr;
+      if (voxel && IsStanding(*voxel) && IsWithinBoxBounds(VoxelPosition(*voxel), box)) return false;
+    }
+  }
+  // Those have all gone (or the plane is new): the slab is empty only if no standing voxel at
+  // all lies in it. The ones found are the plane's watch list from now on.
+  watch.Object = &planeObject;
+  watch.Inside.clear();
+  for (const auto& [id, handle] : _voxels) {
+    const GameObject* voxel = handle.Get();
+    if (voxel && IsStanding(*voxel) && IsWithinBoxBounds(VoxelPosition(*voxel), box)) watch.Inside.push_back(id);
+  }
+  return watch.Inside.empty();
+}
+
 void VoxelObjectComponent::CheckDestroyPlanes() {
   const int prevHealth = _health;
   bool fired = false;
@@ -317,16 +341,7 @@ void VoxelObjectComponent::CheckDestroyPlanes() {
                  planeObject ? planeObject->GetGameObject().Name() : std::string("(none)"));
       continue;
     }
-    bool empty = true;
-    for (const auto& [id, handle] : _voxels) {
-      const GameObject* voxel = handle.Get();
-      if (!voxel || !IsStanding(*voxel)) continue;
-      if (IsWithinBoxBounds(VoxelPosition(*voxel), *box)) {
-        empty = false;
-        break;
-      }
-    }
-    if (!empty) continue;
+    if (!PlaneEmpty(static_cast<size_t>(&plane - SliceDestroyPlanes.data()), *planeObject, *box)) continue;
 
     plane.Activated = true;
     Log::Info(std::string_view("VoxelObjectComponent: " + GetGameObject().Name() + " plane: " +
