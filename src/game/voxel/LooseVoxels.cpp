@@ -2,6 +2,7 @@
 
 #include "engine/Tags.h"
 #include "engine/World.h"
+#include "game/voxel/VoxelGrid.h"
 #include "physics/Collider.h"
 #include "physics/Physics.h"
 #include "physics/PhysicsWorld.h"
@@ -35,6 +36,21 @@ bool LooseVoxels::Supported(const GameObject& voxel) const {
   // collider from inside).
   const Collider* shape = voxel.GetComponent<Collider>();
   const Bounds b = shape ? shape->GetBounds() : Bounds{voxel.GetTransform().Position(), Vec3(0.0f)};
+  // Most of a blast's voxels come to rest in its crater, on standing voxels: the creature's
+  // grid knows those without a ray through thousands of shapes. What it does not hold (the
+  // ground, pinned rubble, the rider) the ray finds.
+  // (Under its middle and under four points halfway to its sides: one that came to rest tilted
+  // on the steps of a crater touches them off its middle.)
+  if (_grid && _root) {
+    const Mat4& rootToWorld = _root->LocalToWorldMatrix();
+    const Vec3 below = b.Center - Vec3(0.0f, b.Extents.y + 0.5f * kSupportGap, 0.0f);
+    const float dx = 0.5f * b.Extents.x, dz = 0.5f * b.Extents.z;
+    const Vec3 under[5] = {below, below + Vec3(dx, 0.0f, dz), below + Vec3(-dx, 0.0f, dz), below + Vec3(dx, 0.0f, -dz),
+                           below + Vec3(-dx, 0.0f, -dz)};
+    for (const Vec3& p : under) {
+      if (_grid->SolidAt(rootToWorld, p)) return true;
+    }
+  }
   return Physics::Raycast(b.Center, Vec3(0.0f, -1.0f, 0.0f), b.Extents.y + kSupportGap, LayerMask::All(), QueryTriggerInteraction::Ignore)
       .has_value();
 }
@@ -61,10 +77,16 @@ void LooseVoxels::Step(float dt) {
     body->SetAngularVelocity(spin);
     const float speed = glm::length(velocity);
     l.Still = speed < RestSpeed && glm::length(spin) < RestSpin ? l.Still + dt : 0.0f;
-    if ((l.Still >= RestTime || (l.Age >= PinAfter && speed < SlowSpeed)) && Supported(*voxel)) {
-      // At rest where it lies: a kinematic body that sleeps, as the standing voxels do.
-      body->SetIsKinematic(true);
-      continue;
+    if (l.Still >= RestTime || (l.Age >= PinAfter && speed < SlowSpeed)) {
+      if (l.SupportWait > 0) {
+        --l.SupportWait;
+      } else if (Supported(*voxel)) {
+        // At rest where it lies: a kinematic body that sleeps, as the standing voxels do.
+        body->SetIsKinematic(true);
+        continue;
+      } else {
+        l.SupportWait = SupportRetrySteps;
+      }
     }
     if (kept != i) _loose[kept] = std::move(l);
     ++kept;

@@ -24,6 +24,8 @@
 namespace tb {
 
 class Rigidbody;
+class Transform;
+class VoxelGrid;
 class World;
 
 class LooseVoxels {
@@ -48,10 +50,21 @@ class LooseVoxels {
   static constexpr float SlowSpeed = 2.5f;
   /// A voxel that falls this far below where it came loose is hidden (it left the arena).
   static constexpr float FallDepth = 60.0f;
+  /// A slow voxel found lying on nothing (sliding down a crater's wall, or falling at the
+  /// speed its damping allows) is looked at again after this many steps, not every step: each
+  /// look is a ray through the creature.
+  static constexpr int SupportRetrySteps = 2;
 
   /// Names the chip layer and makes it pass through itself in `world`'s physics.
   static void SetUpLayer(World& world);
 
+  /// The standing voxels of the creature as its grid holds them (`root` is the creature's
+  /// root): whether a loose voxel lies on one is read there before a ray is cast. Null: rays
+  /// only.
+  void UseGrid(const VoxelGrid* grid, const Transform* root) {
+    _grid = grid;
+    _root = root;
+  }
   /// Watches a voxel whose body was just made simulated (once: it has just left the
   /// creature). Moves it onto the chip layer.
   void Add(GameObject& voxel, Rigidbody& body);
@@ -70,10 +83,13 @@ class LooseVoxels {
     float Still = 0.0f;
     float Drag = 0.0f;
     float AngularDrag = 0.0f;
+    int SupportWait = 0;  ///< steps before its support is looked for again
   };
   /// Something lies just below the voxel (it is not pinned in mid-air).
   bool Supported(const GameObject& voxel) const;
   std::vector<Loose> _loose;
+  const VoxelGrid* _grid = nullptr;
+  const Transform* _root = nullptr;
 };
 
 }  // namespace tb
