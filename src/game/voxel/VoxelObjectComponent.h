@@ -125,6 +125,7 @@ class VoxelObjectComponent : public Component {
     std::vector<int> Inside;
   };
   std::vector<PlaneWatch> _planeWatch;
+  std::vector<int> _near;  ///< voxel ids the grid names near a slab
   /// Whether no standing voxel lies inside the slab of plane `index` (its box `box`).
   bool PlaneEmpty(size_t index, const Transform& planeObject, const BoxCollider& box);
 };
