@@ -37,18 +37,15 @@ bool LooseVoxels::Supported(const GameObject& voxel) const {
   const Collider* shape = voxel.GetComponent<Collider>();
   const Bounds b = shape ? shape->GetBounds() : Bounds{voxel.GetTransform().Position(), Vec3(0.0f)};
   // Most of a blast's voxels come to rest in its crater, on standing voxels: the creature's
-  // grid knows those without a ray through thousands of shapes. What it does not hold (the
-  // ground, pinned rubble, the rider) the ray finds.
-  // (Under its middle and under four points halfway to its sides: one that came to rest tilted
-  // on the steps of a crater touches them off its middle.)
+  // grid knows those without a ray through thousands of shapes. It is asked at two points of
+  // the ray's own path below the voxel, so that it answers yes only where the ray would hit a
+  // standing voxel; what it does not hold (the ground, pinned rubble, the rider) the ray finds.
   if (_grid && _root) {
     const Mat4& rootToWorld = _root->LocalToWorldMatrix();
-    const Vec3 below = b.Center - Vec3(0.0f, b.Extents.y + 0.5f * kSupportGap, 0.0f);
-    const float dx = 0.5f * b.Extents.x, dz = 0.5f * b.Extents.z;
-    const Vec3 under[5] = {below, below + Vec3(dx, 0.0f, dz), below + Vec3(-dx, 0.0f, dz), below + Vec3(dx, 0.0f, -dz),
-                           below + Vec3(-dx, 0.0f, -dz)};
-    for (const Vec3& p : under) {
-      if (_grid->SolidAt(rootToWorld, p)) return true;
+    const Vec3 bottom = b.Center - Vec3(0.0f, b.Extents.y, 0.0f);
+    if (_grid->SolidAt(rootToWorld, bottom - Vec3(0.0f, 0.5f * kSupportGap, 0.0f)) ||
+        _grid->SolidAt(rootToWorld, bottom - Vec3(0.0f, kSupportGap, 0.0f))) {
+      return true;
     }
   }
   return Physics::Raycast(b.Center, Vec3(0.0f, -1.0f, 0.0f), b.Extents.y + kSupportGap, LayerMask::All(), QueryTriggerInteraction::Ignore)
@@ -77,16 +74,10 @@ void LooseVoxels::Step(float dt) {
     body->SetAngularVelocity(spin);
     const float speed = glm::length(velocity);
     l.Still = speed < RestSpeed && glm::length(spin) < RestSpin ? l.Still + dt : 0.0f;
-    if (l.Still >= RestTime || (l.Age >= PinAfter && speed < SlowSpeed)) {
-      if (l.SupportWait > 0) {
-        --l.SupportWait;
-      } else if (Supported(*voxel)) {
-        // At rest where it lies: a kinematic body that sleeps, as the standing voxels do.
-        body->SetIsKinematic(true);
-        continue;
-      } else {
-        l.SupportWait = SupportRetrySteps;
-      }
+    if ((l.Still >= RestTime || (l.Age >= PinAfter && speed < SlowSpeed)) && Supported(*voxel)) {
+      // At rest where it lies: a kinematic body that sleeps, as the standing voxels do.
+      body->SetIsKinematic(true);
+      continue;
     }
     if (kept != i) _loose[kept] = std::move(l);
     ++kept;

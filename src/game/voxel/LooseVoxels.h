@@ -50,10 +50,6 @@ class LooseVoxels {
   static constexpr float SlowSpeed = 2.5f;
   /// A voxel that falls this far below where it came loose is hidden (it left the arena).
   static constexpr float FallDepth = 60.0f;
-  /// A slow voxel found lying on nothing (sliding down a crater's wall, or falling at the
-  /// speed its damping allows) is looked at again after this many steps, not every step: each
-  /// look is a ray through the creature.
-  static constexpr int SupportRetrySteps = 2;
 
   /// Names the chip layer and makes it pass through itself in `world`'s physics.
   static void SetUpLayer(World& world);
@@ -83,7 +79,6 @@ class LooseVoxels {
     float Still = 0.0f;
     float Drag = 0.0f;
     float AngularDrag = 0.0f;
-    int SupportWait = 0;  ///< steps before its support is looked for again
   };
   /// Something lies just below the voxel (it is not pinned in mid-air).
   bool Supported(const GameObject& voxel) const;
