@@ -127,6 +127,49 @@ TEST_F(PhysicsTest, AStillCreatureOfKinematicVoxelsCostsNothingPerStep) {
   EXPECT_EQ(Physics().GetStats().ObjectsTakenUp, 0);
 }
 
+TEST_F(PhysicsTest, BlocksOfStillBoxesArrivingInBulkAreMetEverywhereAfterwards) {
+  // Two blocks of 24 x 24 still voxels of 0.5, the second arriving a while after the first:
+  // each arrival regrows the broadphase's still tree. Rays and falling boxes must then meet
+  // every part of both, and a box must fall freely where there is none.
+  auto cube = CubeMesh();
+  auto block = [&](float x0) {
+    GameObject& root = Object("Block", Vec3(x0, 0.0f, 0.0f));
+    for (int i = 0; i < 24 * 24; ++i) {
+      GameObject& v = Object("Voxel", Vec3(x0 + 0.5f * static_cast<float>(i % 24), 0.25f, 0.5f * static_cast<float>(i / 24)),
+                             &root.GetTransform());
+      v.GetTransform().SetLocalScale(Vec3(0.5f));
+      v.AddComponent<MeshCollider>().SetMesh(cube.get());
+      Body(v, true);
+    }
+  };
+  block(0.0f);
+  Step(5);
+  block(20.0f);
+  Step(5);
+
+  for (int i = 0; i < 60; ++i) {
+    const float x = (i % 2 == 0 ? 0.0f : 20.0f) + 0.37f * static_cast<float>(i % 31);
+    const float z = 0.19f * static_cast<float>((i * 7) % 61);
+    const auto hit = Physics().Raycast(Vec3(x, 5.0f, z), Vec3(0.0f, -1.0f, 0.0f), 10.0f, LayerMask::All());
+    ASSERT_TRUE(hit.has_value()) << "ray " << i << " at " << x << ", " << z << " passed through";
+    EXPECT_NEAR(hit->Point.y, 0.5f, 1e-3f) << "ray " << i;
+  }
+  std::vector<GameObject*> dropped;
+  for (int i = 0; i < 24; ++i) {
+    GameObject& b = Object("Dropped", Vec3((i % 3 == 0 ? 0.0f : 20.0f) + 0.45f * static_cast<float>(i % 23) + 0.1f, 2.0f,
+                                          0.47f * static_cast<float>((i * 5) % 23) + 0.1f));
+    Box(b, Vec3(0.2f));
+    Body(b);
+    dropped.push_back(&b);
+  }
+  GameObject& between = Object("Between", Vec3(16.0f, 2.0f, 5.0f));
+  Box(between, Vec3(0.2f));
+  Body(between);
+  Step(100);
+  for (GameObject* b : dropped) EXPECT_NEAR(b->GetTransform().Position().y, 0.6f, 0.05f) << "a box fell into a block";
+  EXPECT_LT(between.GetTransform().Position().y, -10.0f) << "a box between the blocks met something";
+}
+
 TEST_F(PhysicsTest, PairsAreFollowedOnlyWhileSomebodyListens) {
   Floor();
   GameObject& crate = Object("Crate", Vec3(0.0f, 0.5f, 0.0f));

@@ -188,6 +188,8 @@ const std::vector<Handle<GameObject>>& CannonProjectileComponent::GetVoxelsInRad
 }
 
 void CannonProjectileComponent::SetLoose(GameObject& voxel) {
+  // On the loose voxels' layer before its body is rebuilt as simulated: one rebuild for both.
+  voxel.SetLayer(LooseVoxels::ChipLayer);
   Rigidbody* body = voxel.GetComponent<Rigidbody>();
   if (!body) {
     body = &voxel.AddComponent<Rigidbody>();

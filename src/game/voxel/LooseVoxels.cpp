@@ -2,6 +2,7 @@
 
 #include "engine/Tags.h"
 #include "engine/World.h"
+#include "game/voxel/VoxelGrid.h"
 #include "physics/Collider.h"
 #include "physics/Physics.h"
 #include "physics/PhysicsWorld.h"
@@ -35,6 +36,18 @@ bool LooseVoxels::Supported(const GameObject& voxel) const {
   // collider from inside).
   const Collider* shape = voxel.GetComponent<Collider>();
   const Bounds b = shape ? shape->GetBounds() : Bounds{voxel.GetTransform().Position(), Vec3(0.0f)};
+  // Most of a blast's voxels come to rest in its crater, on standing voxels: the creature's
+  // grid knows those without a ray through thousands of shapes. It is asked at two points of
+  // the ray's own path below the voxel, so that it answers yes only where the ray would hit a
+  // standing voxel; what it does not hold (the ground, pinned rubble, the rider) the ray finds.
+  if (_grid && _root) {
+    const Mat4& rootToWorld = _root->LocalToWorldMatrix();
+    const Vec3 bottom = b.Center - Vec3(0.0f, b.Extents.y, 0.0f);
+    if (_grid->SolidAt(rootToWorld, bottom - Vec3(0.0f, 0.5f * kSupportGap, 0.0f)) ||
+        _grid->SolidAt(rootToWorld, bottom - Vec3(0.0f, kSupportGap, 0.0f))) {
+      return true;
+    }
+  }
   return Physics::Raycast(b.Center, Vec3(0.0f, -1.0f, 0.0f), b.Extents.y + kSupportGap, LayerMask::All(), QueryTriggerInteraction::Ignore)
       .has_value();
 }

@@ -24,6 +24,8 @@
 namespace tb {
 
 class Rigidbody;
+class Transform;
+class VoxelGrid;
 class World;
 
 class LooseVoxels {
@@ -52,6 +54,13 @@ class LooseVoxels {
   /// Names the chip layer and makes it pass through itself in `world`'s physics.
   static void SetUpLayer(World& world);
 
+  /// The standing voxels of the creature as its grid holds them (`root` is the creature's
+  /// root): whether a loose voxel lies on one is read there before a ray is cast. Null: rays
+  /// only.
+  void UseGrid(const VoxelGrid* grid, const Transform* root) {
+    _grid = grid;
+    _root = root;
+  }
   /// Watches a voxel whose body was just made simulated (once: it has just left the
   /// creature). Moves it onto the chip layer.
   void Add(GameObject& voxel, Rigidbody& body);
@@ -74,6 +83,8 @@ class LooseVoxels {
   /// Something lies just below the voxel (it is not pinned in mid-air).
   bool Supported(const GameObject& voxel) const;
   std::vector<Loose> _loose;
+  const VoxelGrid* _grid = nullptr;
+  const Transform* _root = nullptr;
 };
 
 }  // namespace tb

@@ -361,6 +361,22 @@ bool VoxelGrid::IdsNear(const Mat4& rootToWorld, Vec3 centre, float radius, std:
   return true;
 }
 
+bool VoxelGrid::SolidAt(const Mat4& rootToWorld, Vec3 point) const {
+  if (!_usable || _count == 0) return false;
+  const float s = EvenScale(rootToWorld);
+  if (!(s > 0.0f)) return false;
+  const glm::mat3 axes(Vec3(rootToWorld[0]) / s, Vec3(rootToWorld[1]) / s, Vec3(rootToWorld[2]) / s);
+  const Vec3 p = glm::transpose(axes) * (point - Vec3(rootToWorld[3])) / s;
+  const Vec3 steps = glm::round((p - _first) / _cell);
+  if (glm::any(glm::lessThan(steps, Vec3(0.0f))) || glm::any(glm::greaterThanEqual(steps, Vec3(_dims)))) return false;
+  const glm::ivec3 c(steps);
+  const int32_t slot = _cells[static_cast<size_t>(CellIndex(c.x, c.y, c.z))];
+  if (slot < 0) return false;
+  const Slot& voxel = _slots[static_cast<size_t>(slot)];
+  const Collider* shape = voxel.Shape.Get();
+  return voxel.Object && voxel.Object->ActiveInHierarchy() && !voxel.Object->IsDestroying() && shape && shape->Enabled();
+}
+
 VoxelGrid::CastResult VoxelGrid::SphereCast(const Mat4& rootToWorld, Vec3 origin, Vec3 direction, float radius,
                                             float maxDistance, Hit& hit) const {
   if (!_usable || !(radius > 0.0f)) return CastResult::Unsupported;

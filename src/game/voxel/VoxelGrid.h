@@ -65,6 +65,10 @@ class VoxelGrid {
   /// need not measure every voxel of the creature. False, leaving `ids` alone, when the grid
   /// cannot tell (no grid, or the creature is scaled unevenly at the moment).
   bool IdsNear(const Mat4& rootToWorld, Vec3 centre, float radius, std::vector<int>& ids) const;
+  /// Whether the world point `point` lies inside the cube of a voxel still in the grid that is
+  /// active with an enabled collider (a standing voxel the physics world holds). False when
+  /// it does not, and when the grid cannot tell (the caller asks physics then).
+  bool SolidAt(const Mat4& rootToWorld, Vec3 point) const;
   /// Whether the voxels collide through mesh colliders (rather than boxes).
   bool MeshShapes() const { return _usable && _kind != ShapeKind::Box; }
 

@@ -185,6 +185,7 @@ void VoxelObjectComponent::OnCreate() {
     Log::Info("VoxelObjectComponent: {0} voxels are not on one grid ({1}); aiming uses physics casts", GetGameObject().Name(),
               _grid->Reason());
   }
+  _loose.UseGrid(_grid->Usable() ? _grid.get() : nullptr, &root);
 
   SaveData::VoxelEnemyData data = SaveData::VoxelEnemyData::Load();
   if (!data.VoxelEnemy) {
@@ -250,6 +251,7 @@ void VoxelObjectComponent::RemoveVoxel(GameObject& voxel, bool notify) {
 void VoxelObjectComponent::DestroyVoxel(GameObject& voxel) {
   if (voxel.IsDestroying()) return;
   try {
+    voxel.SetLayer(LooseVoxels::ChipLayer);  // before the body's rebuild, which takes it up
     auto* body = voxel.GetComponent<Rigidbody>();
     if (!body) body = &voxel.AddComponent<Rigidbody>();
     if (auto* mesh = voxel.GetComponent<MeshCollider>()) mesh->SetConvex(true);
@@ -297,11 +299,60 @@ void VoxelObjectComponent::SaveVoxelData() {
 
 // --- Cut planes ------------------------------------------------------------------------------
 
-bool VoxelObjectComponent::IsWithinBoxBounds(Vec3 point, const BoxCollider& box) {
-  const Vec3 local = box.GetTransform().InverseTransformPoint(point);
+namespace {
+
+// IsWithinBoxBounds with the box's world-to-local matrix worked out once for many points.
+bool WithinBox(Vec3 point, const Mat4& worldToBox, const BoxCollider& box) {
+  const Vec3 local = Vec3(worldToBox * Vec4(point, 1.0f));
   const Vec3 d = local - box.Center();
   const Vec3 half = box.Size() * 0.5f;
   return -half.x < d.x && d.x < half.x && -half.y < d.y && d.y < half.y && -half.z < d.z && d.z < half.z;
+}
+
+}  // namespace
+
+bool VoxelObjectComponent::IsWithinBoxBounds(Vec3 point, const BoxCollider& box) {
+  return WithinBox(point, box.GetTransform().WorldToLocalMatrix(), box);
+}
+
+bool VoxelObjectComponent::PlaneEmpty(size_t index, const Transform& planeObject, const BoxCollider& box) {
+  if (_planeWatch.size() < SliceDestroyPlanes.size()) _planeWatch.resize(SliceDestroyPlanes.size());
+  PlaneWatch& watch = _planeWatch[index];
+  const Mat4 worldToBox = box.GetTransform().WorldToLocalMatrix();
+  auto inside = [&](const GameObject* voxel) { return voxel && IsStanding(*voxel) && WithinBox(VoxelPosition(*voxel), worldToBox, box); };
+  if (watch.Object == &planeObject) {
+    // One of the voxels seen inside last time still standing there keeps the plane armed.
+    for (int id : watch.Inside) {
+      const auto it = _voxels.find(id);
+      if (it != _voxels.end() && inside(it->second.Get())) return false;
+    }
+  }
+  // Those have all gone (or the plane is new): the slab is empty only if no standing voxel at
+  // all lies in it. The ones found are the plane's watch list from now on. The creature's grid
+  // names the voxels near the slab (every one within the sphere round its box, and a few
+  // more); without it every voxel is looked at.
+  watch.Object = &planeObject;
+  watch.Inside.clear();
+  const Mat4& boxToWorld = box.GetTransform().LocalToWorldMatrix();
+  const Vec3 centre = Vec3(boxToWorld * Vec4(box.Center(), 1.0f));
+  float reach = 0.0f;
+  for (int i = 0; i < 8; ++i) {
+    const Vec3 half = box.Size() * 0.5f;
+    const Vec3 corner = box.Center() + Vec3(i & 1 ? half.x : -half.x, i & 2 ? half.y : -half.y, i & 4 ? half.z : -half.z);
+    reach = std::max(reach, glm::distance(centre, Vec3(boxToWorld * Vec4(corner, 1.0f))));
+  }
+  _near.clear();
+  if (_grid && _grid->IdsNear(GetTransform().LocalToWorldMatrix(), centre, reach, _near)) {
+    for (int id : _near) {
+      const auto it = _voxels.find(id);
+      if (it != _voxels.end() && inside(it->second.Get())) watch.Inside.push_back(id);
+    }
+  } else {
+    for (const auto& [id, handle] : _voxels) {
+      if (inside(handle.Get())) watch.Inside.push_back(id);
+    }
+  }
+  return watch.Inside.empty();
 }
 
 void VoxelObjectComponent::CheckDestroyPlanes() {
@@ -317,16 +368,7 @@ void VoxelObjectComponent::CheckDestroyPlanes() {
                  planeObject ? planeObject->GetGameObject().Name() : std::string("(none)"));
       continue;
     }
-    bool empty = true;
-    for (const auto& [id, handle] : _voxels) {
-      const GameObject* voxel = handle.Get();
-      if (!voxel || !IsStanding(*voxel)) continue;
-      if (IsWithinBoxBounds(VoxelPosition(*voxel), *box)) {
-        empty = false;
-        break;
-      }
-    }
-    if (!empty) continue;
+    if (!PlaneEmpty(static_cast<size_t>(&plane - SliceDestroyPlanes.data()), *planeObject, *box)) continue;
 
     plane.Activated = true;
     Log::Info(std::string_view("VoxelObjectComponent: " + GetGameObject().Name() + " plane: " +

@@ -116,6 +116,18 @@ class VoxelObjectComponent : public Component {
   };
   std::unordered_map<const GameObject*, KnownId> _idOf;
   LooseVoxels _loose;
+  /// Per cut plane (by its place in SliceDestroyPlanes): the standing voxels found inside its
+  /// slab the last time it was walked. Standing voxels do not move within the creature, so a
+  /// test asks these first and walks every voxel only once they have all gone: a marble
+  /// level's hundreds of impacts each test every plane.
+  struct PlaneWatch {
+    const Transform* Object = nullptr;  ///< the plane object the list was made for
+    std::vector<int> Inside;
+  };
+  std::vector<PlaneWatch> _planeWatch;
+  std::vector<int> _near;  ///< voxel ids the grid names near a slab
+  /// Whether no standing voxel lies inside the slab of plane `index` (its box `box`).
+  bool PlaneEmpty(size_t index, const Transform& planeObject, const BoxCollider& box);
 };
 
 }  // namespace tb

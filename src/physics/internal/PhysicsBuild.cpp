@@ -429,6 +429,9 @@ void PhysicsScene::BuildBody(BodySlot& b) {
   info.Object = &body;
   info.Body = &b;
   info.Layer = b.Object->Layer();
+  // The object's layer is taken up by this build: a layer change told to the entry before it
+  // needs no second build at the next sync.
+  b.Entry->Layer = info.Layer;
   info.NoSolid = solids.empty();
   info.Dynamic = !kinematic;
   info.AppearedStep = _step;

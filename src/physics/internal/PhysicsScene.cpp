@@ -24,6 +24,13 @@ PhysicsScene::PhysicsScene(World& world) : _world(world) {
   _dispatcher = std::make_unique<btCollisionDispatcher>(_config.get());
   _pairCache = std::make_unique<PairCache>();
   _broadphase = std::make_unique<btDbvtBroadphase>(_pairCache.get());
+  // Pairs are found once a step, the moving tree against the still one and itself, instead
+  // of one query through both trees for every body that moves: a blast's hundreds of chips
+  // inside a creature's thousands of still voxels each met the same part of the still tree.
+  // The still tree is rebuilt whole when it has grown a lot (KeepStillTreeBalanced), so
+  // Bullet's own slow rebalancing of it, which ran again on every arrival, is left off.
+  _broadphase->m_deferedcollide = true;
+  _broadphase->m_fupdates = 0;
   _solver = std::make_unique<btSequentialImpulseConstraintSolver>();
   _dynamics = std::make_unique<btDiscreteDynamicsWorld>(_dispatcher.get(), _broadphase.get(), _solver.get(), _config.get());
   _dynamics->setGravity(btVector3(0.0f, -9.81f, 0.0f));

@@ -147,6 +147,9 @@ class PhysicsScene {
   void FinishMoves();
   // Stepping (PhysicsStep.cpp).
   void WriteBack(float dt);
+  /// Rebuilds the broadphase's tree of still things top down once it has grown by half since
+  /// the last rebuild (a creature of thousands of voxels has just arrived in it).
+  void KeepStillTreeBalanced();
   // Sleeping pairs (PhysicsStep.cpp).
   bool Listened(const btCollisionObject& object) const;
   void Park(BodySlot& b);
@@ -235,6 +238,7 @@ class PhysicsScene {
   Collision _collision;  // reused for every contact callback
   bool _delivering = false;
 
+  int _stillLeavesBalanced = 0;  // leaves of the still tree at its last rebuild
   uint32_t _nextSerial = 1;
   int64_t _step = 0;  // the step being prepared (moves between steps count for the next one)
   bool _queriesHitTriggers = true;

@@ -152,6 +152,7 @@ void PhysicsScene::Step(float dt) {
   SyncAll();
   UnparkWoken();
   _dynamics->stepSimulation(dt, 0);
+  KeepStillTreeBalanced();
   SleepIdle();
   WriteBack(dt);
   for (BodySlot* b : _fellAsleep) Park(*b);
@@ -161,6 +162,23 @@ void PhysicsScene::Step(float dt) {
   ++_step;
   DeliverEvents();
   FreeDead();
+}
+
+void PhysicsScene::KeepStillTreeBalanced() {
+  // Bullet moves what has not moved for a couple of steps into its still tree one leaf at a
+  // time, each inserted where it fits best at that moment: thousands of voxels arriving in
+  // grid order make a deep, overlapping tree that every query and pair search then walks.
+  constexpr int kFewLeaves = 256;
+  // Bullet pairs up groups this small by trying every pair (its default of 128 costs more
+  // than the rest of the rebuild); splitting on down to them builds as good a tree.
+  constexpr int kBottomUpLeaves = 8;
+  btDbvt& still = _broadphase->m_sets[1];
+  const int leaves = still.m_leaves;
+  if (leaves < _stillLeavesBalanced) _stillLeavesBalanced = leaves;
+  if (leaves < kFewLeaves || leaves - _stillLeavesBalanced < std::max(kFewLeaves, _stillLeavesBalanced / 2)) return;
+  still.optimizeTopDown(kBottomUpLeaves);
+  _broadphase->m_fixedleft = 0;
+  _stillLeavesBalanced = leaves;
 }
 
 void PhysicsScene::FreeDead() {

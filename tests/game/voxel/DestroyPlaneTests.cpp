@@ -7,6 +7,8 @@
 #include "engine/Random.h"
 #include "physics/PhysicsWorld.h"
 
+#include <algorithm>
+
 namespace tb::test {
 namespace {
 
@@ -118,6 +120,30 @@ TEST_F(DestroyPlaneTest, OneStandingVoxelInTheSlabHoldsThePartOn) {
   creature->Target->CheckDestroyPlanes();
   EXPECT_TRUE(creature->Target->SliceDestroyPlanes[0].Activated);
   EXPECT_EQ(CountLoose([](glm::ivec3 at) { return at.y >= 4; }), 32);
+}
+
+TEST_F(DestroyPlaneTest, TheSlabHoldsUntilItsLastStandingVoxelGoesWhicheverGoesFirst) {
+  // Three voxels left in the slab, knocked off one at a time with a test after each: the plane
+  // fires after the last one only, whichever of them it is.
+  const std::vector<glm::ivec3> kept{{0, 2, 0}, {2, 2, 1}, {3, 2, 3}};
+  const std::vector<std::vector<int>> orders{{0, 1, 2}, {2, 1, 0}, {1, 2, 0}};
+  for (const std::vector<int>& order : orders) {
+    SCOPED_TRACE(::testing::PrintToString(order));
+    planeObjects.clear();
+    Build({kNeck});
+    KnockOff([&](glm::ivec3 at) { return at.y == 2 && std::find(kept.begin(), kept.end(), at) == kept.end(); });
+    creature->Target->CheckDestroyPlanes();
+    for (size_t i = 0; i < order.size(); ++i) {
+      ASSERT_FALSE(creature->Target->SliceDestroyPlanes[0].Activated) << "fired with " << order.size() - i << " left";
+      const glm::ivec3 at = kept[static_cast<size_t>(order[i])];
+      creature->Voxel(at.x, at.y, at.z)->GetComponent<Rigidbody>()->SetIsKinematic(false);
+      creature->Target->CheckDestroyPlanes();
+    }
+    EXPECT_TRUE(creature->Target->SliceDestroyPlanes[0].Activated);
+    EXPECT_EQ(CountLoose([](glm::ivec3 at) { return at.y >= 4; }), 32);
+    world.Destroy(*creature->Root);
+    world.Frame(0.0f);
+  }
 }
 
 TEST_F(DestroyPlaneTest, APresetActivatedPlaneNeverFires) {

@@ -204,6 +204,39 @@ TEST_P(VoxelGridTest, TheBlastSearchNamesEveryVoxelInReach) {
   EXPECT_GT(reached, 200);
 }
 
+TEST_P(VoxelGridTest, TellsWhereAStandingVoxelIsAsPhysicsDoes) {
+  Build(GetParam());
+  // Some knocked off and hidden, some hidden while still counted (as back voxels are).
+  for (GameObject* voxel : creature->Where([](glm::ivec3 at) { return (at.x + 2 * at.y + at.z) % 5 == 0; })) {
+    if (creature->Target->GetVoxels().count(VoxelObjectComponent::GetId(voxel->GetTransform()))) {
+      creature->Target->RemoveVoxel(*voxel, false);
+      voxel->SetActive(false);
+    }
+  }
+  for (GameObject* voxel : creature->Where([](glm::ivec3 at) { return at == glm::ivec3(2, 3, 1) || at == glm::ivec3(5, 1, 2); })) {
+    voxel->SetActive(false);
+  }
+  physics->SyncTransforms();
+  VoxelGrid grid;
+  ASSERT_TRUE(grid.Build(creature->Root->GetTransform(), creature->Target->GetVoxels()));
+  const Mat4& rootToWorld = creature->Root->GetTransform().LocalToWorldMatrix();
+  const float cell = GetParam().Cell;
+  int solid = 0, empty = 0;
+  for (int i = 0; i < 600; ++i) {
+    // Anywhere in and around the block, never within a tenth of a cell of a face (the
+    // physics shapes round their edges there).
+    const glm::ivec3 at(static_cast<int>(Random::Range(-1.0f, 9.0f)), static_cast<int>(Random::Range(-1.0f, 7.0f)),
+                        static_cast<int>(Random::Range(-1.0f, 6.0f)));
+    const Vec3 offset(Random::Range(-0.4f, 0.4f), Random::Range(-0.4f, 0.4f), Random::Range(-0.4f, 0.4f));
+    const Vec3 point = creature->Root->GetTransform().TransformPoint((Vec3(at) + offset) * cell);
+    const bool expected = !physics->OverlapSphere(point, 0.001f, LayerMask::Of(kVoxelLayer)).empty();
+    EXPECT_EQ(grid.SolidAt(rootToWorld, point), expected) << "cell " << at.x << "," << at.y << "," << at.z;
+    (expected ? solid : empty) += 1;
+  }
+  EXPECT_GT(solid, 100);
+  EXPECT_GT(empty, 100);
+}
+
 INSTANTIATE_TEST_SUITE_P(Creatures, VoxelGridTest,
                          ::testing::Values(GridCase{"Boxes", VoxelShape::Box, 0.4f, 1.5f},
                                            GridCase{"SmallBoxes", VoxelShape::Box, 0.1f, 1.0f},
