@@ -14,7 +14,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
-#include <iterator>
 #include <limits>
 #include <string>
 #include <system_error>
@@ -283,9 +282,13 @@ bool GetEdgeInfo(StoredTree::Reader& r, btTriangleInfoMap& map, uint64_t triangl
 // Reads the tree and edge table of `tm` from its file into `tm`; false when there is none
 // that fits.
 bool ReadStoredTree(const std::filesystem::path& file, TriangleMesh& tm, uint64_t second) {
-  std::ifstream in(file, std::ios::binary);
+  std::ifstream in(file, std::ios::binary | std::ios::ate);
   if (!in) return false;
-  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::streamoff size = in.tellg();
+  if (size <= 0) return false;
+  std::string bytes(static_cast<size_t>(size), '\0');
+  in.seekg(0);
+  if (!in.read(bytes.data(), size)) return false;
   StoredTree::Writer expected;
   PutHeader(expected, tm, second);
   if (bytes.size() < expected.Bytes.size() + sizeof(uint64_t) || bytes.compare(0, expected.Bytes.size(), expected.Bytes) != 0) return false;
