@@ -22,7 +22,13 @@
 // own report a table lists the medians once more, one line a level, and a last line holds them
 // against the goals (500 times real time for every level, start-up within 150 ms).
 //
-//   build/release/bench/headless [--game PATH] [--runs N] [benchmark flags]
+// The game keeps the collision trees of its tubes in the user's cache folder between runs, as
+// a player's second game finds them. The runs share one cache folder of their own, and each
+// level is played once before it is measured, so that the figures are those of a level played
+// again; with --cold every run starts from an empty cache folder instead (the first game after
+// an install).
+//
+//   build/release/bench/headless [--game PATH] [--runs N] [--cold] [benchmark flags]
 
 #include <benchmark/benchmark.h>
 #include <nlohmann/json.hpp>
@@ -31,6 +37,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -62,8 +69,38 @@ int g_runs = 5;
 constexpr double kGoalFactor = 500.0;
 constexpr double kGoalStartupMs = 150.0;
 
-/// Runs `args` (args[0] is the program) with stdout captured and stderr dropped.
+bool g_cold = false;
+
+/// A fresh, empty folder (removed when it goes out of scope).
+struct TempDir {
+  fs::path Path;
+  explicit TempDir(const char* what) {
+    std::string pattern = (fs::temp_directory_path() / (std::string("tubular-") + what + "-XXXXXX")).string();
+    if (mkdtemp(pattern.data())) Path = pattern;
+  }
+  ~TempDir() {
+    std::error_code ignored;
+    if (!Path.empty()) fs::remove_all(Path, ignored);
+  }
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+};
+
+/// The cache folder the runs share (XDG_CACHE_HOME of every run unless --cold).
+std::optional<TempDir> g_cache;
+
+/// Runs `args` (args[0] is the program) with stdout captured and stderr dropped, its cache
+/// folder the shared one, or an empty one of its own with --cold.
 RunResult Run(const std::vector<std::string>& args) {
+  std::optional<TempDir> ownCache;
+  if (g_cold) ownCache.emplace("cache");
+  const std::string cacheVariable = "XDG_CACHE_HOME=" + (ownCache ? ownCache->Path : g_cache->Path).string();
+  std::vector<char*> env;
+  for (char** e = environ; *e; ++e) {
+    if (std::strncmp(*e, "XDG_CACHE_HOME=", 15) != 0) env.push_back(*e);
+  }
+  env.push_back(const_cast<char*>(cacheVariable.c_str()));
+  env.push_back(nullptr);
   RunResult result;
   int pipeFds[2];
   if (pipe(pipeFds) != 0) return result;
@@ -77,7 +114,7 @@ RunResult Run(const std::vector<std::string>& args) {
   argv.push_back(nullptr);
   pid_t pid = 0;
   const auto start = std::chrono::steady_clock::now();
-  const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+  const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), env.data());
   posix_spawn_file_actions_destroy(&actions);
   close(pipeFds[1]);
   if (spawned != 0) {
@@ -97,17 +134,9 @@ RunResult Run(const std::vector<std::string>& args) {
   return result;
 }
 
-/// A fresh, empty folder for one run's saves (removed when it goes out of scope).
-struct DataDir {
-  fs::path Path;
-  DataDir() {
-    std::string pattern = (fs::temp_directory_path() / "tubular-speed-XXXXXX").string();
-    if (mkdtemp(pattern.data())) Path = pattern;
-  }
-  ~DataDir() {
-    std::error_code ignored;
-    if (!Path.empty()) fs::remove_all(Path, ignored);
-  }
+/// A fresh, empty folder for one run's saves.
+struct DataDir : TempDir {
+  DataDir() : TempDir("speed") {}
 };
 
 double Median(std::vector<double> v) {
@@ -172,10 +201,22 @@ void BM_Startup(benchmark::State& state) {
   }
 }
 
+std::vector<std::string> LevelRunArgs(const Level& level, const DataDir& dir) {
+  return {g_game.string(), "--headless", "--bot", "--level", std::to_string(level.Index), "--data-dir", dir.Path.string()};
+}
+
 void BM_Level(benchmark::State& state, Level level) {
+  // A level played again: its first game, which builds and keeps its tube's trees, is not
+  // measured (with --cold every run builds them).
+  static std::map<int, bool> played;
+  if (!g_cold && !played[level.Index]) {
+    DataDir dir;
+    Run(LevelRunArgs(level, dir));
+    played[level.Index] = true;
+  }
   for (auto _ : state) {
     DataDir dir;
-    const RunResult r = Run({g_game.string(), "--headless", "--bot", "--level", std::to_string(level.Index), "--data-dir", dir.Path.string()});
+    const RunResult r = Run(LevelRunArgs(level, dir));
     // The summary is the last line of stdout.
     std::string last;
     std::istringstream lines(r.Output);
@@ -207,7 +248,7 @@ void BM_Level(benchmark::State& state, Level level) {
 }
 
 void PrintTable(const std::vector<Level>& levels) {
-  std::printf("\nMedians of %d runs (%s):\n", g_runs, g_game.c_str());
+  std::printf("\nMedians of %d runs (%s, %s):\n", g_runs, g_game.c_str(), g_cold ? "every run from an empty cache folder" : "levels played again");
   std::printf("%-10s %8s %7s %7s %8s %10s %9s %11s %13s\n", "level", "sim_s", "frames", "run_s", "play_s", "x_realtime", "us_frame", "startup_ms",
               "cpu_us_frame");
   for (const Level& level : levels) {
@@ -261,10 +302,13 @@ int main(int argc, char** argv) {
       g_game = argv[++i];
     } else if (a == "--runs" && i + 1 < argc) {
       g_runs = std::max(1, std::atoi(argv[++i]));
+    } else if (a == "--cold") {
+      g_cold = true;
     } else {
       rest.push_back(argv[i]);
     }
   }
+  g_cache.emplace("cache");
   std::string error;
   const std::vector<Level> levels = ShippedLevels(error);
   if (levels.empty()) {

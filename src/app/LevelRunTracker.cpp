@@ -107,28 +107,56 @@ void LevelRunTracker::OnLevelLoaded(GameEvents::LevelLoaded e) {
   if (GameObject* rider = _rider.Get()) _body = BodyOf(*rider);
 }
 
-float LevelRunTracker::DistanceToBox(const Collider& collider, Vec3 point) {
-  const auto* box = dynamic_cast<const BoxCollider*>(&collider);
-  if (!box) {
-    // Another shape: its bounds are near enough for a margin.
-    const Bounds b = collider.GetBounds();
-    return glm::length(glm::max(glm::abs(point - b.Center) - b.Extents, Vec3(0.0f)));
-  }
-  const Transform& t = box->GetTransform();
-  const Vec3 centre = t.TransformPoint(box->Center());
-  const Vec3 d = point - centre;
-  Vec3 outside(0.0f);
+namespace {
+
+/// A fail volume's box in the world, worked out once a frame rather than once for every point
+/// measured against it: its centre and, for each of its axes, the direction and half size
+/// (an axis of no size is left out).
+struct BoxFrame {
+  Vec3 Centre{0.0f};
+  std::array<Vec3, 3> Dir{};
+  std::array<float, 3> Half{};
+  std::array<bool, 3> Used{};
+  float Reach = 0.0f;  ///< no point of the box is farther than this from its centre
+};
+
+BoxFrame FrameOf(const BoxCollider& box) {
+  const Transform& t = box.GetTransform();
+  BoxFrame f;
+  f.Centre = t.TransformPoint(box.Center());
   for (int axis = 0; axis < 3; ++axis) {
     Vec3 unit(0.0f);
-    unit[axis] = 0.5f * box->Size()[axis];
+    unit[axis] = 0.5f * box.Size()[axis];
     const Vec3 halfAxis = t.TransformVector(unit);  // the box's scale and turn
     const float half = glm::length(halfAxis);
     if (half < 1e-6f) continue;
-    const Vec3 dir = halfAxis / half;
-    const float along = glm::dot(d, dir);
-    outside += dir * (along - std::clamp(along, -half, half));
+    f.Used[static_cast<size_t>(axis)] = true;
+    f.Dir[static_cast<size_t>(axis)] = halfAxis / half;
+    f.Half[static_cast<size_t>(axis)] = half;
+    f.Reach += half;
+  }
+  return f;
+}
+
+float DistanceFrom(const BoxFrame& f, Vec3 point) {
+  const Vec3 d = point - f.Centre;
+  Vec3 outside(0.0f);
+  for (size_t axis = 0; axis < 3; ++axis) {
+    if (!f.Used[axis]) continue;
+    const float along = glm::dot(d, f.Dir[axis]);
+    outside += f.Dir[axis] * (along - std::clamp(along, -f.Half[axis], f.Half[axis]));
   }
   return glm::length(outside);
+}
+
+float DistanceFrom(const Bounds& b, Vec3 point) { return glm::length(glm::max(glm::abs(point - b.Center) - b.Extents, Vec3(0.0f))); }
+
+}  // namespace
+
+float LevelRunTracker::DistanceToBox(const Collider& collider, Vec3 point) {
+  const auto* box = dynamic_cast<const BoxCollider*>(&collider);
+  // Another shape: its bounds are near enough for a margin.
+  return box ? DistanceFrom(FrameOf(*box), point) : DistanceFrom(collider.GetBounds(), point);
 }
 
 void LevelRunTracker::Sample() {
@@ -139,6 +167,8 @@ void LevelRunTracker::Sample() {
   const bool measure = playing || _wasPlaying;
   _wasPlaying = playing;
   if (!measure || !rider || !rider->ActiveInHierarchy()) return;
+  // A touch is the closest call there can be: no later one replaces it.
+  if (_closest && _closest->Margin <= 0.0f) return;
   std::vector<BodyPoints> parts;
   for (const Handle<Collider>& h : _body) {
     const Collider* c = h.Get();
@@ -148,9 +178,32 @@ void LevelRunTracker::Sample() {
   for (const Handle<Collider>& h : _failVolumes) {
     const Collider* volume = h.Get();
     if (!volume || !volume->GetGameObject().ActiveInHierarchy() || !volume->Enabled()) continue;
+    const auto* box = dynamic_cast<const BoxCollider*>(volume);
+    BoxFrame frame;
+    Bounds bounds;
+    Vec3 centre(0.0f);
+    float reach = 0.0f;
+    if (box) {
+      frame = FrameOf(*box);
+      centre = frame.Centre;
+      reach = frame.Reach;
+    } else {
+      bounds = volume->GetBounds();
+      centre = bounds.Center;
+      reach = glm::length(bounds.Extents);
+    }
+    // Far volumes cannot beat the closest call so far: every point is at least its distance
+    // from the centre less the box's reach away (with room for rounding).
+    if (_closest) {
+      float least = INFINITY;
+      for (const BodyPoints& part : parts) {
+        for (Vec3 p : part.Points) least = std::min(least, glm::length(p - centre) - reach - part.Radius);
+      }
+      if (least - 1e-3f >= _closest->Margin) continue;
+    }
     float margin = INFINITY;
     for (const BodyPoints& part : parts) {
-      for (Vec3 p : part.Points) margin = std::min(margin, DistanceToBox(*volume, p) - part.Radius);
+      for (Vec3 p : part.Points) margin = std::min(margin, (box ? DistanceFrom(frame, p) : DistanceFrom(bounds, p)) - part.Radius);
     }
     margin = std::max(0.0f, margin);
     if (!_closest || margin < _closest->Margin) {

@@ -131,6 +131,7 @@ BotNumberMode BotPerception::ModeOfLevel(const GameObject& levelRoot) {
 }
 
 void BotPerception::Reset() {
+  _projections.Clear();
   _track = nullptr;
   _level = nullptr;
   _mode = BotNumberMode::Board;
@@ -159,7 +160,7 @@ const SplineComponent* BotPerception::ChooseTrack(Vec3 rider) {
   return best;
 }
 
-void BotPerception::AddPiece(View& view, const GameObject& object, PieceKind kind, float lookAhead) const {
+void BotPerception::AddPiece(View& view, const GameObject& object, PieceKind kind, float lookAhead) {
   const Vec3 at = object.GetTransform().Position();
   // Straight-line distance never exceeds the distance along the track, so this skips only
   // pieces that cannot be within reach.
@@ -180,7 +181,7 @@ void BotPerception::AddPiece(View& view, const GameObject& object, PieceKind kin
   float reference = 0.0f, lo = 0.0f, hi = 0.0f;
   bool first = true;
   for (const Vec3& p : points) {
-    const SplineSample s = view.Track->Project(p, from, to);
+    const SplineSample s = _projections.Project(*view.Track, p, from, to);
     const float ahead = (s.Percent - view.RiderSample.Percent) * length;
     piece.AheadNear = std::min(piece.AheadNear, ahead);
     piece.AheadFar = std::max(piece.AheadFar, ahead);
@@ -258,6 +259,7 @@ BotPerception::View BotPerception::Look(const World& world, double now) {
   for (GameObject* fail : _scene.Fails()) AddPiece(view, *fail, PieceKind::Fail, lookAhead);
   for (GameObject* rail : _scene.Rails()) AddPiece(view, *rail, PieceKind::Rail, lookAhead);
   for (GameObject* finish : _scene.Finishes()) AddPiece(view, *finish, PieceKind::Finish, lookAhead);
+  _projections.Sweep();
   std::sort(view.Pieces.begin(), view.Pieces.end(), [](const Piece& a, const Piece& b) { return a.AheadNear < b.AheadNear; });
   return view;
 }

@@ -8,6 +8,7 @@
 // perception's BotSceneIndex (tracks, tagged volumes), never by a walk of the scene a frame.
 
 #include "bot/BotSceneIndex.h"
+#include "bot/TrackProjections.h"
 #include "engine/Handle.h"
 #include "engine/Math.h"
 #include "engine/Spline.h"
@@ -86,9 +87,10 @@ class BotPerception {
 
  private:
   const SplineComponent* ChooseTrack(Vec3 rider);
-  void AddPiece(View& view, const GameObject& object, PieceKind kind, float lookAhead) const;
+  void AddPiece(View& view, const GameObject& object, PieceKind kind, float lookAhead);
 
   BotSceneIndex _scene;
+  TrackProjections _projections;  ///< the pieces' outline points on the track
   Handle<SplineComponent> _track;
   Handle<GameObject> _level;
   BotNumberMode _mode = BotNumberMode::Board;

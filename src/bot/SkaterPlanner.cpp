@@ -81,7 +81,7 @@ void SkaterPlanner::Read(const World& world, const PlayerController2& skater, co
     float nearest = std::numeric_limits<float>::max();
     bool any = false;
     for (const Vec3& q : points) {
-      const SplineSample s = track.Project(q, std::max(from, 0.0f), std::min(to, 1.0f));
+      const SplineSample s = _projections.Project(track, q, std::max(from, 0.0f), std::min(to, 1.0f));
       const float radial = glm::length(q - s.Position);
       nearest = std::min(nearest, radial);
       // On an open track only what reaches the skater's body counts: from his feet on the
@@ -107,6 +107,7 @@ void SkaterPlanner::Read(const World& world, const PlayerController2& skater, co
   };
   for (GateComponent* gate : world.FindObjectsOfType<GateComponent>()) add(gate->GetGameObject(), true);
   for (GameObject* fail : world.FindObjectsWithTag(R::Tag::Fail)) add(*fail, false);
+  _projections.Sweep();
 }
 
 float SkaterPlanner::Choose(float current, bool flat, float lo, float hi, float behind) const {

@@ -7,6 +7,7 @@
 // shows a landing beyond the wall, keeps the board between the rails, and keeps its finger
 // off the screen in the air.
 
+#include "bot/TrackProjections.h"
 #include "engine/Math.h"
 
 #include <vector>
@@ -58,6 +59,7 @@ class SkaterPlanner {
   float Choose(float current, bool flat, float lo, float hi, float behind) const;
 
   std::vector<Piece> _pieces;
+  TrackProjections _projections;  ///< the pieces' outline points on the track
   Plan _plan;
 };
 

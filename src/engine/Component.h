@@ -138,7 +138,7 @@ class Component {
  private:
   friend class World;
   friend class GameObject;
-  // Leaves the World's list of the live components of this type (see World::FewOfType).
+  // Leaves the World's list of the live components of this type (see World::ListedOfType).
   void LeaveTypeList();
 
   GameObject* _gameObject = nullptr;

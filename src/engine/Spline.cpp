@@ -519,6 +519,29 @@ void Spline::RefineInInterval(const Segment& seg, double ua, double ub, const gl
   probe.Search(a, b, 16);
 }
 
+bool Spline::MayComeWithin(Vec3 point, float from, float to, float distance) const {
+  if (_segments.empty() || _length <= 0.0f || !Finite(point) || !std::isfinite(distance)) return true;
+  from = std::isfinite(from) ? glm::clamp(from, 0.0f, 1.0f) : 0.0f;
+  to = std::isfinite(to) ? glm::clamp(to, 0.0f, 1.0f) : 1.0f;
+  if (from > to) std::swap(from, to);
+  // Project's own test of a table interval: the curve strays from the chord by at most its
+  // slack, so nothing in it is nearer than the chord's distance less the slack.
+  const Location first = Locate(from * _length), last = Locate(to * _length);
+  const int S = _samplesPerSegment;
+  const int g0 = first.Segment * S + std::clamp(static_cast<int>(first.U * static_cast<float>(S)), 0, S - 1);
+  const int g1 = last.Segment * S + std::clamp(static_cast<int>(std::ceil(last.U * static_cast<float>(S))) - 1, 0, S - 1);
+  distance = std::max(distance, 0.0f);
+  for (int g = g0; g <= std::max(g0, g1); ++g) {
+    const Sample& s = _samples[static_cast<size_t>(g + (g >> _sampleShift))];
+    const Vec3 rel = point - s.Position;
+    const float t = glm::clamp(glm::dot(rel, s.Chord) * s.InvChordLength2, 0.0f, 1.0f);
+    const Vec3 off = rel - t * s.Chord;
+    const float reach = distance + s.ChordSlack;
+    if (glm::dot(off, off) < reach * reach) return true;
+  }
+  return false;
+}
+
 SplineSample Spline::Project(Vec3 point, float from, float to) const {
   if (_segments.empty()) return {};
   from = std::isfinite(from) ? glm::clamp(from, 0.0f, 1.0f) : 0.0f;

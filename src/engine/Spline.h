@@ -72,6 +72,10 @@ class Spline {
   /// The range never wraps, also on a closed spline: a window across the seam takes two calls.
   SplineSample Project(Vec3 point, float from = 0.0f, float to = 1.0f) const;
 
+  /// Whether some point of the curve among percents [from, to] (as Project takes them) may lie
+  /// within `distance` of `point`; false only when none can. Cheap: the segments' bounds.
+  bool MayComeWithin(Vec3 point, float from, float to, float distance) const;
+
   /// Percent at `distance` along the spline (clamped to [0, Length]; wrapped when closed).
   float DistanceToPercent(float distance) const;
   /// Distance along the spline at `percent` (clamped to [0, 1]; wrapped when closed).

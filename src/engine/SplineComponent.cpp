@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <cmath>
 #include <nlohmann/json.hpp>
 
 namespace tb {
@@ -58,6 +59,22 @@ Vec3 SplineComponent::EvaluatePosition(float percent) const {
 SplineSample SplineComponent::Project(Vec3 point, float from, float to) const {
   const Vec3 local = GetTransform().InverseTransformPoint(point);
   return ToWorld(LocalSpline().Project(local, from, to));
+}
+
+bool SplineComponent::MayComeWithin(Vec3 point, float from, float to, float distance) const {
+  const Mat4& toLocal = GetTransform().WorldToLocalMatrix();
+  // A world distance d is at most d times the norm of the inverse's linear part A in local
+  // units; that norm squared is the largest eigenvalue of A'A, which no row sum of |A'A|
+  // falls short of (exact for a turn with an even scale, the tracks' case).
+  const glm::mat3 a(toLocal);
+  const glm::mat3 ata = glm::transpose(a) * a;
+  float rowSum = 0.0f;
+  for (int i = 0; i < 3; ++i) rowSum = std::max(rowSum, std::abs(ata[0][i]) + std::abs(ata[1][i]) + std::abs(ata[2][i]));
+  const float norm = std::sqrt(rowSum);
+  if (!std::isfinite(norm)) return true;
+  // A little slack for the rounding of the distance and of the point taken into local space.
+  const float local = distance * norm * 1.0001f + 1e-4f;
+  return LocalSpline().MayComeWithin(Vec3(toLocal * Vec4(point, 1.0f)), from, to, local);
 }
 
 float SplineComponent::Length() const { return LocalSpline().Length() * Scale(); }

@@ -48,6 +48,9 @@ class SplineComponent : public Component {
   Vec3 EvaluatePosition(float percent) const;
   /// Nearest point to the world point `point` among percents [from, to].
   SplineSample Project(Vec3 point, float from = 0.0f, float to = 1.0f) const;
+  /// Whether the curve among percents [from, to] may come within `distance` world units of
+  /// the world point `point`; false only when it cannot (see Spline::MayComeWithin).
+  bool MayComeWithin(Vec3 point, float from, float to, float distance) const;
   /// Length in world units (the object's uniform scale applied).
   float Length() const;
   /// Percent reached after moving `distance` world units from `fromPercent`.

@@ -41,11 +41,21 @@ void Transform::ComputeWorld() const {
     _worldRotation = _localRotation;
   }
   _worldDirty = false;
+  _inverseDirty = true;
 }
 
 const Mat4& Transform::LocalToWorldMatrix() const {
   ComputeWorld();
   return _world;
+}
+
+const Mat4& Transform::WorldToLocalMatrix() const {
+  ComputeWorld();
+  if (_inverseDirty) {
+    _worldInverse = glm::inverse(_world);
+    _inverseDirty = false;
+  }
+  return _worldInverse;
 }
 
 Vec3 Transform::Position() const { return Vec3(LocalToWorldMatrix()[3]); }

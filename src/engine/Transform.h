@@ -67,7 +67,9 @@ class Transform {
 
   // --- Space conversions --------------------------------------------------------------------
   const Mat4& LocalToWorldMatrix() const;
-  Mat4 WorldToLocalMatrix() const { return glm::inverse(LocalToWorldMatrix()); }
+  /// The inverse of LocalToWorldMatrix, kept until the pose changes (riders and the bot
+  /// project many points into a track's space every frame).
+  const Mat4& WorldToLocalMatrix() const;
   Vec3 TransformPoint(Vec3 p) const { return Vec3(LocalToWorldMatrix() * Vec4(p, 1.0f)); }
   Vec3 InverseTransformPoint(Vec3 p) const { return Vec3(WorldToLocalMatrix() * Vec4(p, 1.0f)); }
   /// Rotates a direction from local to world space (no scale).
@@ -113,6 +115,8 @@ class Transform {
   mutable Mat4 _world{1.0f};
   mutable Quat _worldRotation = IdentityQuat();
   mutable bool _worldDirty = true;
+  mutable Mat4 _worldInverse{1.0f};
+  mutable bool _inverseDirty = true;  // set whenever _world is computed again
   uint64_t _version = 1;
   ObjectObserver* _observer = nullptr;  // the object's (see GameObject::SetObserver)
 };

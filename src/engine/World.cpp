@@ -389,11 +389,6 @@ void World::SetSiblingIndex(GameObject& object, int index) {
 // Searches
 // ============================================================================================
 
-namespace {
-// More candidates than this and the walk is the cheaper way to put them in order.
-constexpr size_t kFewLimit = 16;
-}  // namespace
-
 void Component::LeaveTypeList() {
   detail::LeavePeers(_typePeers, _typeSlot, [](Component& c) -> size_t& { return c._typeSlot; });
 }
@@ -460,7 +455,7 @@ void World::SortInWalkOrder(std::vector<GameObject*>& objects) const {
   for (size_t i = 0; i < keyed.size(); ++i) objects[i] = keyed[i].second;
 }
 
-const World::TypeMatch& World::MatchOf(std::type_index type, bool (*isA)(const Component&)) const {
+World::TypeMatch& World::MatchOf(std::type_index type, bool (*isA)(const Component&)) const {
   TypeMatch& match = _typeMatches[type];
   if (match.Version != _typeVersion) {
     match.Yes.clear();
@@ -482,39 +477,52 @@ const World::TypeMatch& World::MatchOf(std::type_index type, bool (*isA)(const C
   return match;
 }
 
-bool World::FewOfType(std::type_index type, bool (*isA)(const Component&), std::vector<Component*>& out) const {
-  const TypeMatch& match = MatchOf(type, isA);
-  size_t total = 0;
-  for (const detail::PeerList<Component>* list : match.Yes) total += list->Items.size();
-  if (total > kFewLimit) return false;
-  for (const detail::PeerList<Component>* list : match.Yes) {
-    for (Component* c : list->Items) {
-      if (!c->_destroying && Findable(c->GetGameObject())) out.push_back(c);
-    }
-  }
-  if (out.size() > 1) {
+void World::ListedOfType(std::type_index type, bool (*isA)(const Component&), std::vector<Component*>& out) const {
+  TypeMatch& match = MatchOf(type, isA);
+  OrderStamp now{_typeVersion, 0, match.Yes.size(), _orderVersion};
+  for (const detail::PeerList<Component>* list : match.Yes) now.Changes += list->Changes;
+  if (match.SortedAt != now) {
+    // Every count in the stamp only grows, so an equal stamp means no T came or went and
+    // nothing was moved in the hierarchy: the order taken last time still holds.
     std::vector<std::pair<std::vector<size_t>, Component*>> keyed;
-    for (Component* c : out) {
-      const auto& all = c->GetGameObject()._components;
-      const auto place = std::find_if(all.begin(), all.end(), [&](const auto& p) { return p.get() == c; }) - all.begin();
-      keyed.emplace_back(WalkKey(c->GetGameObject(), static_cast<size_t>(place)), c);
+    for (const detail::PeerList<Component>* list : match.Yes) {
+      for (Component* c : list->Items) {
+        const auto& all = c->GetGameObject()._components;
+        const auto place = std::find_if(all.begin(), all.end(), [&](const auto& p) { return p.get() == c; }) - all.begin();
+        keyed.emplace_back(WalkKey(c->GetGameObject(), static_cast<size_t>(place)), c);
+      }
     }
     std::sort(keyed.begin(), keyed.end());
-    for (size_t i = 0; i < keyed.size(); ++i) out[i] = keyed[i].second;
+    match.Sorted.clear();
+    for (const auto& [key, c] : keyed) match.Sorted.push_back(c);
+    match.SortedAt = now;
   }
-  return true;
+  for (Component* c : match.Sorted) {
+    if (!c->_destroying && Findable(c->GetGameObject())) out.push_back(c);
+  }
 }
 
-bool World::FewWithTag(std::string_view tag, std::vector<GameObject*>& out) const {
-  if (tag == "Untagged") return false;
+void World::ListedWithTag(std::string_view tag, std::vector<GameObject*>& out) const {
+  if (tag == "Untagged") {
+    WalkActive([&](GameObject& o) {
+      if (o.CompareTag(tag)) out.push_back(&o);
+      return true;
+    });
+    return;
+  }
   const auto it = _liveByTag.find(tag);
-  if (it == _liveByTag.end()) return true;
-  if (it->second.Items.size() > kFewLimit) return false;
-  for (GameObject* o : it->second.Items) {
+  if (it == _liveByTag.end()) return;
+  auto order = _tagOrders.find(tag);
+  if (order == _tagOrders.end()) order = _tagOrders.emplace(std::string(tag), TagOrder{}).first;
+  const OrderStamp now{0, it->second.Changes, 0, _orderVersion};
+  if (order->second.SortedAt != now) {
+    order->second.Sorted = it->second.Items;
+    SortInWalkOrder(order->second.Sorted);
+    order->second.SortedAt = now;
+  }
+  for (GameObject* o : order->second.Sorted) {
     if (Findable(*o)) out.push_back(o);
   }
-  SortInWalkOrder(out);
-  return true;
 }
 
 void World::WalkFrom(Transform& t, const std::function<bool(GameObject&)>& visit, bool& go) const {
@@ -544,22 +552,22 @@ std::vector<Transform*> World::LoadedRoots() const {
 }
 
 GameObject* World::FindWithTag(std::string_view tag) const {
-  if (std::vector<GameObject*> few; FewWithTag(tag, few)) return few.empty() ? nullptr : few.front();
-  GameObject* found = nullptr;
-  WalkActive([&](GameObject& o) {
-    if (o.CompareTag(tag)) found = &o;
-    return found == nullptr;
-  });
-  return found;
+  if (tag == "Untagged") {
+    GameObject* found = nullptr;
+    WalkActive([&](GameObject& o) {
+      if (o.CompareTag(tag)) found = &o;
+      return found == nullptr;
+    });
+    return found;
+  }
+  std::vector<GameObject*> listed;
+  ListedWithTag(tag, listed);
+  return listed.empty() ? nullptr : listed.front();
 }
 
 std::vector<GameObject*> World::FindObjectsWithTag(std::string_view tag) const {
   std::vector<GameObject*> out;
-  if (FewWithTag(tag, out)) return out;
-  WalkActive([&](GameObject& o) {
-    if (o.CompareTag(tag)) out.push_back(&o);
-    return true;
-  });
+  ListedWithTag(tag, out);
   return out;
 }
 

@@ -16,7 +16,9 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
+#include <type_traits>
 #include <typeindex>
 #include <unordered_map>
 #include <vector>
@@ -89,27 +91,17 @@ class World {
   // --- Searches (active objects of loaded scenes, in hierarchy order) ------------------------
   template <typename T>
   T* FindObjectOfType() const {
-    std::vector<Component*> few;
-    if (FewOfType(std::type_index(typeid(T)), &IsA<T>, few)) return few.empty() ? nullptr : dynamic_cast<T*>(few.front());
-    T* found = nullptr;
-    WalkActive([&](GameObject& o) {
-      if (!found) found = o.GetComponent<T>();
-      return found == nullptr;
-    });
-    return found;
+    std::vector<Component*> listed;
+    ListedOfType(std::type_index(typeid(T)), &IsA<T>, listed);
+    return listed.empty() ? nullptr : As<T>(listed.front());
   }
   template <typename T>
   std::vector<T*> FindObjectsOfType() const {
+    std::vector<Component*> listed;
+    ListedOfType(std::type_index(typeid(T)), &IsA<T>, listed);
     std::vector<T*> out;
-    std::vector<Component*> few;
-    if (FewOfType(std::type_index(typeid(T)), &IsA<T>, few)) {
-      for (Component* c : few) out.push_back(dynamic_cast<T*>(c));
-      return out;
-    }
-    WalkActive([&](GameObject& o) {
-      for (T* t : o.GetComponents<T>()) out.push_back(t);
-      return true;
-    });
+    out.reserve(listed.size());
+    for (Component* c : listed) out.push_back(As<T>(c));
     return out;
   }
   /// Every live component that is a T, on inactive objects and templates too, in no set order
@@ -244,21 +236,42 @@ class World {
   void AddService(std::type_index type, std::unique_ptr<WorldService> service);
   void WalkFrom(Transform& t, const std::function<bool(GameObject&)>& visit, bool& go) const;
 
-  // The searches for a type of which few components live skip the walk: every live
-  // component is listed under its own type, and which of those types are a T is learnt from
-  // one of each. True when the T are few: `out` then holds the findable ones in walk order.
+  // The searches by type skip the walk: every live component is listed under its own type,
+  // and which of those types are a T is learnt from one of each. The T are kept in walk order
+  // until one comes or goes or the order of the scene changes, so that a search a frame costs
+  // what the T cost, not what the scene does. `out` gets the findable ones in walk order.
   template <typename T>
   static bool IsA(const Component& c) {
     return dynamic_cast<const T*>(&c) != nullptr;
   }
+  /// A component known to be a T; an interface beside Component needs the cross-cast.
+  template <typename T>
+  static T* As(Component* c) {
+    if constexpr (std::is_base_of_v<Component, T>) {
+      return static_cast<T*>(c);
+    } else {
+      return dynamic_cast<T*>(c);
+    }
+  }
+  /// What a cached walk order was taken at: it holds while all of these stand still.
+  struct OrderStamp {
+    uint64_t Types = 0, Changes = 0, Lists = 0, Order = 0;
+    bool operator==(const OrderStamp&) const = default;
+  };
   struct TypeMatch {
     uint64_t Version = ~uint64_t{0};
     std::vector<const detail::PeerList<Component>*> Yes;      ///< lists of types that are a T
     std::vector<const detail::PeerList<Component>*> Unknown;  ///< lists that were empty when looked at
+    std::optional<OrderStamp> SortedAt;
+    std::vector<Component*> Sorted;  ///< every listed T in walk order, as of SortedAt
   };
-  const TypeMatch& MatchOf(std::type_index type, bool (*isA)(const Component&)) const;
-  bool FewOfType(std::type_index type, bool (*isA)(const Component&), std::vector<Component*>& out) const;
-  bool FewWithTag(std::string_view tag, std::vector<GameObject*>& out) const;
+  struct TagOrder {
+    std::optional<OrderStamp> SortedAt;
+    std::vector<GameObject*> Sorted;
+  };
+  TypeMatch& MatchOf(std::type_index type, bool (*isA)(const Component&)) const;
+  void ListedOfType(std::type_index type, bool (*isA)(const Component&), std::vector<Component*>& out) const;
+  void ListedWithTag(std::string_view tag, std::vector<GameObject*>& out) const;
   void JoinTypeList(Component& component);
   void JoinTagList(GameObject& object);
   bool Findable(const GameObject& object) const;
@@ -269,6 +282,7 @@ class World {
   uint64_t _typeVersion = 0;  ///< moves when a type is listed for the first time
   mutable std::unordered_map<std::type_index, TypeMatch> _typeMatches;
   std::map<std::string, detail::PeerList<GameObject>, std::less<>> _liveByTag;
+  mutable std::map<std::string, TagOrder, std::less<>> _tagOrders;
   uint64_t _orderVersion = 1;
 
   std::vector<std::unique_ptr<GameObject>> _objects;

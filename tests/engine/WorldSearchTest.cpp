@@ -1,5 +1,5 @@
-// The World's searches by type and by tag skip the walk of the scene when few components of the type
-// live; whatever happens to the objects (made, hidden, reordered, re-parented, destroyed, kept
+// The World's searches by type and by tag skip the walk of the scene and keep what they found in
+// walk order until something changes; whatever happens to the objects (made, hidden, reordered, re-parented, destroyed, kept
 // across loads, in a second scene, in a template) they must give what the walk gives, in the
 // same order, for a base type and for a type derived from it, few or many.
 
@@ -126,6 +126,16 @@ TEST(WorldSearchTest, SearchesByTypeGiveWhatTheWalkGivesThroughEveryChange) {
          }
        },
        25},
+      {"the last of the crowd moved first", [&] { crowd.back()->GetTransform().SetSiblingIndex(0); }, 25},
+      {"one of the crowd moved under a's child",
+       [&] { crowd[3]->GetTransform().SetParent(&a->GetTransform().GetChild(0)); },
+       25},
+      {"one of the crowd hidden", [&] { crowd[7]->SetActive(false); }, 24},
+      {"one of the crowd moved into the kept scene, another tagged", [&] {
+         world.KeepAcrossLoads(*crowd[9]);
+         crowd[11]->SetTag("Respawn");
+       },
+       24},
       {"the crowd asked to go: gone at once", [&] {
          for (GameObject* o : crowd) world.Destroy(*o);
        },

@@ -11,8 +11,16 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <limits>
+#include <string>
+#include <system_error>
+#include <type_traits>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace tb::detail {
 
@@ -65,8 +73,290 @@ uint64_t HashOf(const TriangleMesh& tm) {
   return h;
 }
 
-// Builds the tree (and the inner edges' information) over a mesh's kept triangles.
-void BuildTree(TriangleMesh& tm) {
+}  // namespace
+
+// ------------------------------------------------------------------------------------------
+// Trees kept between runs
+// ------------------------------------------------------------------------------------------
+// A file holds one mesh's tree and edge table exactly as Bullet built them, named and checked
+// by two hashes of the triangles it was built over: it is used only for the same triangles,
+// with its checksum whole and every node inside the mesh, else the tree is built afresh and
+// the file written again. Files are the user's alone and replace each other whole (written
+// aside, then renamed), so that a run cut short leaves the old file or the new one.
+
+/// Bullet's tree with a way in and out of a file; built by Bullet's own code, so that a tree
+/// read back is the one a build gives.
+class StoredTree : public btOptimizedBvh {
+ public:
+  struct Writer {
+    std::string Bytes;
+    template <typename T>
+    void Put(const T& value) {
+      static_assert(std::is_trivially_copyable_v<T>);
+      Bytes.append(reinterpret_cast<const char*>(&value), sizeof value);
+    }
+    template <typename Array>
+    void PutArray(const Array& array) {
+      Put(static_cast<uint64_t>(array.size()));
+      if (array.size() > 0) Bytes.append(reinterpret_cast<const char*>(&array[0]), sizeof(array[0]) * static_cast<size_t>(array.size()));
+    }
+  };
+  struct Reader {
+    const char* At;
+    const char* End;
+    template <typename T>
+    bool Get(T& value) {
+      static_assert(std::is_trivially_copyable_v<T>);
+      if (static_cast<size_t>(End - At) < sizeof value) return false;
+      std::memcpy(&value, At, sizeof value);
+      At += sizeof value;
+      return true;
+    }
+    /// An array of at most `limit` items.
+    template <typename Array>
+    bool GetArray(Array& array, uint64_t limit) {
+      uint64_t n = 0;
+      if (!Get(n) || n > limit || n > static_cast<uint64_t>(End - At) / sizeof(array[0])) return false;
+      array.resize(static_cast<int>(n));
+      if (n > 0) std::memcpy(&array[0], At, sizeof(array[0]) * n);
+      At += sizeof(array[0]) * n;
+      return true;
+    }
+  };
+
+  void Write(Writer& w) const {
+    w.Put(m_bvhAabbMin);
+    w.Put(m_bvhAabbMax);
+    w.Put(m_bvhQuantization);
+    w.Put(m_bulletVersion);
+    w.Put(m_curNodeIndex);
+    w.Put(static_cast<uint8_t>(m_useQuantization));
+    w.Put(static_cast<int32_t>(m_traversalMode));
+    w.Put(m_subtreeHeaderCount);
+    w.PutArray(m_leafNodes);
+    w.PutArray(m_contiguousNodes);
+    w.PutArray(m_quantizedLeafNodes);
+    w.PutArray(m_quantizedContiguousNodes);
+    w.PutArray(m_SubtreeHeaders);
+  }
+
+  /// Reads a tree over `triangles` triangles of one part; false (and the tree unusable) when
+  /// the data is short or any node or subtree points outside the tree or the mesh.
+  bool Read(Reader& r, int triangles) {
+    uint8_t quantized = 0;
+    int32_t traversal = 0;
+    const uint64_t nodes = 4 * static_cast<uint64_t>(triangles) + 4;
+    if (!r.Get(m_bvhAabbMin) || !r.Get(m_bvhAabbMax) || !r.Get(m_bvhQuantization) || !r.Get(m_bulletVersion) ||
+        !r.Get(m_curNodeIndex) || !r.Get(quantized) || !r.Get(traversal) || !r.Get(m_subtreeHeaderCount) ||
+        !r.GetArray(m_leafNodes, nodes) || !r.GetArray(m_contiguousNodes, nodes) || !r.GetArray(m_quantizedLeafNodes, nodes) ||
+        !r.GetArray(m_quantizedContiguousNodes, nodes) || !r.GetArray(m_SubtreeHeaders, nodes)) {
+      return false;
+    }
+    m_useQuantization = quantized != 0;
+    if (!m_useQuantization || traversal < TRAVERSAL_STACKLESS || traversal > TRAVERSAL_RECURSIVE) return false;
+    m_traversalMode = static_cast<btTraversalMode>(traversal);
+    for (const btVector3* v : {&m_bvhAabbMin, &m_bvhAabbMax, &m_bvhQuantization}) {
+      for (int i = 0; i < 3; ++i) {
+        if (!std::isfinite((*v)[i])) return false;
+      }
+    }
+    const int count = m_curNodeIndex;
+    if (count <= 0 || count > m_quantizedContiguousNodes.size() || m_subtreeHeaderCount != m_SubtreeHeaders.size()) return false;
+    for (int i = 0; i < count; ++i) {
+      const btQuantizedBvhNode& node = m_quantizedContiguousNodes[i];
+      if (node.isLeafNode()) {
+        if (node.getPartId() != 0 || node.getTriangleIndex() >= triangles) return false;
+      } else if (node.getEscapeIndex() < 1 || node.getEscapeIndex() > count - i) {
+        return false;
+      }
+    }
+    for (int i = 0; i < m_SubtreeHeaders.size(); ++i) {
+      const btBvhSubtreeInfo& h = m_SubtreeHeaders[i];
+      if (h.m_rootNodeIndex < 0 || h.m_subtreeSize < 1 || h.m_subtreeSize > count - h.m_rootNodeIndex) return false;
+    }
+    return true;
+  }
+};
+
+namespace {
+
+// What a file starts with; the format number moves whenever its layout does.
+constexpr char kTreeMagic[8] = {'T', 'B', 'T', 'R', 'E', 'E', '\r', '\n'};
+constexpr uint32_t kTreeFormat = 1;
+// Files the folder keeps (a tube's is one to two megabytes).
+constexpr size_t kKeptTreeFiles = 48;
+
+std::filesystem::path& TreeFolderSetting() {
+  static std::filesystem::path folder = [] {
+    if (const char* cache = std::getenv("XDG_CACHE_HOME"); cache && cache[0] == '/') return std::filesystem::path(cache) / "tubular" / "trees";
+    if (const char* home = std::getenv("HOME"); home && home[0] == '/') return std::filesystem::path(home) / ".cache" / "tubular" / "trees";
+    return std::filesystem::path();
+  }();
+  return folder;
+}
+
+// A second hash of the lists, unlike the first (another basis and a rotation), so that a
+// file is taken only when both agree.
+uint64_t SecondHashOf(const TriangleMesh& tm) {
+  uint64_t h = 0x9e3779b97f4a7c15ull;
+  auto mix = [&h](const auto& list) {
+    for (const auto& value : list) {
+      uint32_t word = 0;
+      std::memcpy(&word, &value, sizeof word);
+      h = (h ^ word) * 0xff51afd7ed558ccdull;
+      h ^= h >> 29;
+    }
+    h = (h ^ list.size()) * 0xc4ceb9fe1a85ec53ull;
+  };
+  mix(tm.Vertices);
+  mix(tm.Indices);
+  mix(tm.SourceTriangle);
+  return h;
+}
+
+uint64_t Checksum(const char* data, size_t size) {
+  uint64_t h = 1469598103934665603ull;
+  size_t i = 0;
+  for (; i + 8 <= size; i += 8) {
+    uint64_t word = 0;
+    std::memcpy(&word, data + i, sizeof word);
+    h = (h ^ word) * 1099511628211ull;
+  }
+  for (; i < size; ++i) h = (h ^ static_cast<unsigned char>(data[i])) * 1099511628211ull;
+  return h;
+}
+
+std::filesystem::path TreeFile(const std::filesystem::path& folder, const TriangleMesh& tm) {
+  char name[64];
+  std::snprintf(name, sizeof name, "%016llx-%d-%u.tree", static_cast<unsigned long long>(tm.Hash), btGetVersion(), kTreeFormat);
+  return folder / name;
+}
+
+// The fields every file starts with: they must match the running program and the mesh.
+void PutHeader(StoredTree::Writer& w, const TriangleMesh& tm, uint64_t second) {
+  w.Bytes.append(kTreeMagic, sizeof kTreeMagic);
+  w.Put(kTreeFormat);
+  w.Put(static_cast<int32_t>(btGetVersion()));
+  w.Put(static_cast<uint32_t>(sizeof(btQuantizedBvhNode)));
+  w.Put(static_cast<uint32_t>(sizeof(btOptimizedBvhNode)));
+  w.Put(static_cast<uint32_t>(sizeof(btBvhSubtreeInfo)));
+  w.Put(static_cast<uint32_t>(sizeof(btTriangleInfo)));
+  w.Put(tm.Hash);
+  w.Put(second);
+  w.Put(static_cast<uint64_t>(tm.Vertices.size()));
+  w.Put(static_cast<uint64_t>(tm.Indices.size()));
+  w.Put(static_cast<uint64_t>(tm.SourceTriangle.size()));
+}
+
+// The edge table in its insertion order, so that the table read back is the one built.
+void PutEdgeInfo(StoredTree::Writer& w, const btTriangleInfoMap& map) {
+  w.Put(map.m_convexEpsilon);
+  w.Put(map.m_planarEpsilon);
+  w.Put(map.m_equalVertexThreshold);
+  w.Put(map.m_edgeDistanceThreshold);
+  w.Put(map.m_maxEdgeAngleThreshold);
+  w.Put(map.m_zeroAreaThreshold);
+  w.Put(static_cast<uint64_t>(map.size()));
+  for (int i = 0; i < map.size(); ++i) {
+    w.Put(static_cast<int32_t>(map.getKeyAtIndex(i).getUid1()));
+    w.Put(*map.getAtIndex(i));
+  }
+}
+
+bool GetEdgeInfo(StoredTree::Reader& r, btTriangleInfoMap& map, uint64_t triangles) {
+  uint64_t n = 0;
+  if (!r.Get(map.m_convexEpsilon) || !r.Get(map.m_planarEpsilon) || !r.Get(map.m_equalVertexThreshold) ||
+      !r.Get(map.m_edgeDistanceThreshold) || !r.Get(map.m_maxEdgeAngleThreshold) || !r.Get(map.m_zeroAreaThreshold) || !r.Get(n) ||
+      n > triangles) {
+    return false;
+  }
+  for (uint64_t i = 0; i < n; ++i) {
+    int32_t key = 0;
+    btTriangleInfo info;
+    if (!r.Get(key) || !r.Get(info)) return false;
+    map.insert(btHashInt(key), info);
+  }
+  return true;
+}
+
+// Reads the tree and edge table of `tm` from its file into `tm`; false when there is none
+// that fits.
+bool ReadStoredTree(const std::filesystem::path& file, TriangleMesh& tm, uint64_t second) {
+  std::ifstream in(file, std::ios::binary | std::ios::ate);
+  if (!in) return false;
+  const std::streamoff size = in.tellg();
+  if (size <= 0) return false;
+  std::string bytes(static_cast<size_t>(size), '\0');
+  in.seekg(0);
+  if (!in.read(bytes.data(), size)) return false;
+  StoredTree::Writer expected;
+  PutHeader(expected, tm, second);
+  if (bytes.size() < expected.Bytes.size() + sizeof(uint64_t) || bytes.compare(0, expected.Bytes.size(), expected.Bytes) != 0) return false;
+  const size_t body = bytes.size() - sizeof(uint64_t);
+  uint64_t sum = 0;
+  std::memcpy(&sum, bytes.data() + body, sizeof sum);
+  if (sum != Checksum(bytes.data(), body)) return false;
+  StoredTree::Reader r{bytes.data() + expected.Bytes.size(), bytes.data() + body};
+  auto tree = std::make_unique<StoredTree>();
+  auto edges = std::make_unique<btTriangleInfoMap>();
+  const int triangles = static_cast<int>(tm.SourceTriangle.size());
+  if (!tree->Read(r, triangles) || !GetEdgeInfo(r, *edges, static_cast<uint64_t>(triangles)) || r.At != r.End) return false;
+  tm.Tree = std::move(tree);
+  tm.EdgeInfo = std::move(edges);
+  std::error_code ec;
+  std::filesystem::last_write_time(file, std::filesystem::file_time_type::clock::now(), ec);
+  return true;
+}
+
+// Writes the tree and edge table of `tm` to its file; quietly nothing where the folder cannot
+// be written (a read-only home), but for one line.
+void WriteStoredTree(const std::filesystem::path& folder, const TriangleMesh& tm, uint64_t second) {
+  std::error_code ec;
+  const mode_t mask = ::umask(077);
+  std::filesystem::create_directories(folder, ec);
+  ::umask(mask);
+  if (ec) {
+    Log::Info("Collision trees are not kept between runs: {0} cannot be made ({1})", folder.string(), ec.message());
+    return;
+  }
+  StoredTree::Writer w;
+  PutHeader(w, tm, second);
+  tm.Tree->Write(w);
+  PutEdgeInfo(w, *tm.EdgeInfo);
+  w.Put(Checksum(w.Bytes.data(), w.Bytes.size()));
+  const std::filesystem::path file = TreeFile(folder, tm);
+  const std::filesystem::path aside = file.string() + ".part" + std::to_string(::getpid());
+  {
+    const mode_t before = ::umask(077);
+    std::ofstream out(aside, std::ios::binary | std::ios::trunc);
+    ::umask(before);
+    out.write(w.Bytes.data(), static_cast<std::streamsize>(w.Bytes.size()));
+    out.close();
+    if (!out) {
+      Log::Info("Collision trees are not kept between runs: {0} cannot be written", aside.string());
+      std::filesystem::remove(aside, ec);
+      return;
+    }
+  }
+  std::filesystem::rename(aside, file, ec);
+  if (ec) {
+    Log::Info("Collision trees are not kept between runs: {0} cannot be written ({1})", file.string(), ec.message());
+    std::filesystem::remove(aside, ec);
+    return;
+  }
+  // The folder keeps the trees used last (a read touches its file), enough for every level.
+  std::vector<std::pair<std::filesystem::file_time_type, std::filesystem::path>> files;
+  for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
+    if (entry.path().extension() == ".tree") files.emplace_back(entry.last_write_time(ec), entry.path());
+  }
+  if (files.size() <= kKeptTreeFiles) return;
+  std::sort(files.begin(), files.end());
+  for (size_t i = 0; i + kKeptTreeFiles < files.size(); ++i) std::filesystem::remove(files[i].second, ec);
+}
+
+// Builds the tree (and the inner edges' information) over a mesh's kept triangles, or reads
+// them back from the tree folder. True when they were read back.
+bool BuildTree(TriangleMesh& tm) {
   btIndexedMesh part;
   part.m_numTriangles = static_cast<int>(tm.SourceTriangle.size());
   part.m_triangleIndexBase = reinterpret_cast<const unsigned char*>(tm.Indices.data());
@@ -78,12 +368,36 @@ void BuildTree(TriangleMesh& tm) {
   part.m_vertexType = PHY_FLOAT;
   tm.Array = std::make_unique<btTriangleIndexVertexArray>();
   tm.Array->addIndexedMesh(part, PHY_INTEGER);
-  tm.Shape = std::make_unique<btBvhTriangleMeshShape>(tm.Array.get(), true, true);
+  // The shape's bounds come from its triangles; the tree is built (or read) beside it as
+  // Bullet's own build would make it, over those bounds.
+  tm.Shape = std::make_unique<btBvhTriangleMeshShape>(tm.Array.get(), true, false);
+  const std::filesystem::path folder = tm.SourceTriangle.size() >= ShapeCache::kStoredTreeTriangles ? ShapeCache::TreeFolder() : std::filesystem::path();
+  const uint64_t second = folder.empty() ? 0 : SecondHashOf(tm);
+  const bool read = !folder.empty() && ReadStoredTree(TreeFile(folder, tm), tm, second);
+  if (!read) {
+    tm.Tree = std::make_unique<StoredTree>();
+    tm.Tree->build(tm.Array.get(), true, tm.Shape->getLocalAabbMin(), tm.Shape->getLocalAabbMax());
+  }
+  tm.Shape->setOptimizedBvh(tm.Tree.get());
+  if (read) {
+    tm.Shape->setTriangleInfoMap(tm.EdgeInfo.get());
+    return true;
+  }
   // Edge information lets bodies slide and roll across the inner edges between triangles
   // without catching on them.
   tm.EdgeInfo = std::make_unique<btTriangleInfoMap>();
   btGenerateInternalEdgeInfo(tm.Shape.get(), tm.EdgeInfo.get());
+  if (!folder.empty()) WriteStoredTree(folder, tm, second);
+  return false;
 }
+
+}  // namespace
+
+void ShapeCache::SetTreeFolder(std::filesystem::path folder) { TreeFolderSetting() = std::move(folder); }
+
+std::filesystem::path ShapeCache::TreeFolder() { return TreeFolderSetting(); }
+
+namespace {
 
 // The half extents of a mesh that is exactly an axis-aligned box centred on its origin: every
 // vertex on the box's surface, every triangle (but those of no area) in one of its faces and
@@ -326,7 +640,7 @@ std::shared_ptr<TriangleMesh> ShapeCache::Triangles(const MeshData& mesh, const 
   if (found) {
     tm = found;
   } else {
-    BuildTree(*tm);
+    if (BuildTree(*tm)) ++_treesRead;
     ++_treesBuilt;
     if (_byContent.size() >= 64) {
       for (auto it = _byContent.begin(); it != _byContent.end();) it = it->second.expired() ? _byContent.erase(it) : std::next(it);

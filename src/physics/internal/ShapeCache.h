@@ -9,12 +9,17 @@
 // as a box, convex or not: box against box is cheap and steady where a cube's triangles or
 // hull against the standing voxels' triangles are costly and jittery; its triangles are still
 // built for the queries, which read a hit's triangle and texture coordinate from them.
+//
+// A large mesh's tree and edge table (a tube's take a tenth of a second, as long as the rest
+// of a level played headless) are also kept between runs, in the user's cache folder: the
+// same level builds the same tube every time it is played, so the next run reads them back.
 
 #include "engine/Handle.h"
 #include "physics/Collider.h"
 
 #include <array>
 #include <deque>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <optional>
@@ -28,6 +33,8 @@ struct btTriangleInfoMap;
 
 namespace tb::detail {
 
+class StoredTree;
+
 /// A mesh's triangles as Bullet holds them, with the way back to the mesh's own triangles.
 struct TriangleMesh {
   TriangleMesh();
@@ -40,6 +47,7 @@ struct TriangleMesh {
   std::vector<int> Indices;       // three per kept triangle
   std::vector<int> SourceTriangle;  // kept triangle -> triangle of the mesh
   std::unique_ptr<btTriangleIndexVertexArray> Array;
+  std::unique_ptr<StoredTree> Tree;  ///< the shape's tree (the shape does not own it)
   std::unique_ptr<btBvhTriangleMeshShape> Shape;
   std::unique_ptr<btTriangleInfoMap> EdgeInfo;
 };
@@ -65,8 +73,19 @@ class ShapeCache {
   /// The shape of `geometry` scaled by `scale`; meshes become their hull when `hull` is set
   /// or the geometry asks for it. `owner` names the object in error lines.
   BuiltShape Build(const ColliderGeometry& geometry, Vec3 scale, bool hull, const std::string& owner);
-  /// Triangle mesh trees built so far (a shared one counts once).
+  /// Triangle mesh trees built so far (a shared one counts once; one read back from the
+  /// cache folder counts too).
   int TreesBuilt() const { return _treesBuilt; }
+  /// Of those, the ones read back from the cache folder instead of being built.
+  int TreesRead() const { return _treesRead; }
+
+  /// Where the trees of large meshes are kept between runs, for every cache of the process;
+  /// empty: nowhere. By default `$XDG_CACHE_HOME/tubular/trees` (or `~/.cache/tubular/trees`).
+  static void SetTreeFolder(std::filesystem::path folder);
+  static std::filesystem::path TreeFolder();
+  /// Meshes with fewer triangles than this are built every time: reading their tree back
+  /// would save nothing worth a file.
+  static constexpr size_t kStoredTreeTriangles = 2048;
 
  private:
   using Key = std::array<uint32_t, 8>;
@@ -93,6 +112,7 @@ class ShapeCache {
   std::deque<std::shared_ptr<TriangleMesh>> _recent;  // kept built after their colliders go
   std::map<std::pair<const TriangleMesh*, std::array<uint32_t, 3>>, std::weak_ptr<btCollisionShape>> _scaled;
   int _treesBuilt = 0;
+  int _treesRead = 0;
   struct HullEntry {
     std::weak_ptr<LifeToken> Life;
     std::weak_ptr<btCollisionShape> Shape;
