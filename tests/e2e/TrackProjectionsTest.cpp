@@ -48,7 +48,6 @@ struct TrackProjectionsTest : testing::Test {
   /// Slides the window [at - 0.05, at + 0.2] from one end to the other, comparing every point
   /// with a fresh projection each step.
   void SlideAndCompare(TrackProjections& cache, const std::string& what) {
-    const float length = track.Length();
     for (float at = 0.0f; at <= 1.0f; at += 0.004f) {
       const float from = at - 0.05f, to = at + 0.2f;
       for (const Vec3& p : points) {

@@ -33,7 +33,7 @@ TEST(ComponentIndexTest, FindsWhatTheSceneSearchFindsThroughEveryChange) {
     w.CreateObject("extra").AddComponent<Listed>();
     return true;
   });
-  world.RegisterScene("Main", [](World& w, const std::string&) { return true; });
+  world.RegisterScene("Main", [](World&, const std::string&) { return true; });
   ASSERT_TRUE(world.LoadSceneNow("Main"));
 
   GameObject* a = nullptr;
