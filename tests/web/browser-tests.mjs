@@ -3,6 +3,9 @@
 // reload, a picture of play has something in it; and the simulation's cost beside the native
 // build's, as both builds' own frame timer reports it.
 // Usage: node browser-tests.mjs [--web DIR] [--native BINARY] [--chromium PATH] [--shots DIR]
+//                                [--only TEXT] [--runs N]
+// --only runs the tests whose name holds TEXT; --runs sets how many runs of each build the
+// simulation figure takes its median of (3).
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
@@ -21,6 +24,12 @@ const option = (name, fallback) => {
 const webDir = option('--web', path.join(repo, 'build', 'web'));
 const nativeBinary = option('--native', path.join(repo, 'build', 'release', 'tubular'));
 const shotsDir = option('--shots', null);
+const only = option('--only', null);
+const figureRuns = Number(option('--runs', '3'));
+if (!Number.isInteger(figureRuns) || figureRuns < 1) {
+  console.error(`--runs takes a whole number of runs, not '${option('--runs')}'`);
+  process.exit(2);
+}
 const findChromium = () => {
   const fromOption = option('--chromium', process.env.CHROMIUM);
   if (fromOption) return fromOption;
@@ -83,6 +92,7 @@ async function waitFor(page, test, seconds, what) {
 const results = [];
 const figures = [];
 async function check(name, body) {
+  if (only && !name.includes(only)) return;
   const t0 = Date.now();
   try {
     await body();
@@ -202,7 +212,7 @@ await check('the simulation cost is reported beside the native build\'s', async 
   if (fs.existsSync(nativeBinary)) {
     const dataDir = fs.mkdtempSync(path.join(os.tmpdir(), 'tubular-native-'));
     const runs = [];
-    for (let i = 0; i < 3; ++i) {
+    for (let i = 0; i < figureRuns; ++i) {
       const run = spawnSync(nativeBinary, ['--headless', '--bot', '--level', '0', '--data-dir', dataDir], { encoding: 'utf8' });
       const m = line((run.stdout || '') + (run.stderr || ''));
       if (m.length) runs.push(Number(m[2]));
@@ -211,7 +221,7 @@ await check('the simulation cost is reported beside the native build\'s', async 
     native = runs[Math.floor(runs.length / 2)];
   }
   const webRuns = [];
-  for (let i = 0; i < 3; ++i) {
+  for (let i = 0; i < figureRuns; ++i) {
     const browser = await launch({ jsFlags: '--no-liftoff --no-wasm-lazy-compilation' });
     try {
       const { page, log } = await open(browser, '?headless=1&bot=1&reset=1&level=0');
@@ -223,10 +233,11 @@ await check('the simulation cost is reported beside the native build\'s', async 
     } finally { await browser.close(); }
   }
   webRuns.sort((a, b) => a - b);
-  const web = webRuns[1];
+  const web = webRuns[Math.floor(webRuns.length / 2)];
+  const each = `web runs ${webRuns.map((x) => x.toFixed(1)).join(', ')}`;
   figures.push(native
-    ? `simulation of level 0, median of 3: web ${web.toFixed(1)} us a frame, native ${native.toFixed(1)} us a frame (${(web / native).toFixed(2)}x)`
-    : `simulation of level 0, median of 3: web ${web.toFixed(1)} us a frame (no native build at ${nativeBinary} to compare)`);
+    ? `simulation of level 0, median of ${figureRuns}: web ${web.toFixed(1)} us a frame, native ${native.toFixed(1)} us a frame (${(web / native).toFixed(2)}x; ${each})`
+    : `simulation of level 0, median of ${figureRuns}: web ${web.toFixed(1)} us a frame (no native build at ${nativeBinary} to compare; ${each})`);
 });
 
 server.close();
