@@ -205,39 +205,47 @@ await check('a picture of play has content', async () => {
 
 // Both builds play level 0 headless with the bot; each reports its simulation a frame. V8
 // compiles the whole program with its optimising compiler first, so that the figure is the
-// steady state a player gets after the first seconds, not the compiler's warm-up.
+// steady state a player gets after the first seconds, not the compiler's warm-up. The runs
+// take turns, native then web, so that a busy machine weighs on both alike. Both must play
+// the same run to the frame: the same summary line.
 await check('the simulation cost is reported beside the native build\'s', async () => {
   const line = (text) => (text.match(/Simulated (\d+) frames at ([0-9.]+) us a frame/) || []);
-  let native = null;
-  if (fs.existsSync(nativeBinary)) {
-    const dataDir = fs.mkdtempSync(path.join(os.tmpdir(), 'tubular-native-'));
-    const runs = [];
-    for (let i = 0; i < figureRuns; ++i) {
-      const run = spawnSync(nativeBinary, ['--headless', '--bot', '--level', '0', '--data-dir', dataDir], { encoding: 'utf8' });
-      const m = line((run.stdout || '') + (run.stderr || ''));
-      if (m.length) runs.push(Number(m[2]));
-    }
-    runs.sort((a, b) => a - b);
-    native = runs[Math.floor(runs.length / 2)];
-  }
-  const webRuns = [];
+  const summaryOf = (lines) => lines.find((t) => t.startsWith('{"level":'));
+  const hasNative = fs.existsSync(nativeBinary);
+  const nativeRuns = [], webRuns = [];
+  let nativeSummary = null;
   for (let i = 0; i < figureRuns; ++i) {
+    if (hasNative) {
+      const dataDir = fs.mkdtempSync(path.join(os.tmpdir(), 'tubular-native-'));
+      const run = spawnSync(nativeBinary, ['--headless', '--bot', '--level', '0', '--data-dir', dataDir], { encoding: 'utf8' });
+      const out = ((run.stdout || '') + (run.stderr || '')).split('\n');
+      const m = out.map(line).find((x) => x.length);
+      expect(run.status === 0 && m, `the native build failed to play level 0 (exit ${run.status})`);
+      nativeRuns.push(Number(m[2]));
+      nativeSummary = summaryOf(out);
+    }
     const browser = await launch({ jsFlags: '--no-liftoff --no-wasm-lazy-compilation' });
     try {
       const { page, log } = await open(browser, '?headless=1&bot=1&reset=1&level=0');
       const until = Date.now() + 120000;
-      while (!log.some((t) => line(t).length) && Date.now() < until) await sleep(200);
+      while (!summaryOf(log) && Date.now() < until) await sleep(200);
       const m = log.map(line).find((x) => x.length);
       expect(m, 'the page printed no simulation figure');
       webRuns.push(Number(m[2]));
+      const webSummary = summaryOf(log);
+      expect(!nativeSummary || webSummary === nativeSummary,
+        `the page played another run than the native build:\n  web    ${webSummary}\n  native ${nativeSummary}`);
     } finally { await browser.close(); }
   }
-  webRuns.sort((a, b) => a - b);
-  const web = webRuns[Math.floor(webRuns.length / 2)];
-  const each = `web runs ${webRuns.map((x) => x.toFixed(1)).join(', ')}`;
-  figures.push(native
-    ? `simulation of level 0, median of ${figureRuns}: web ${web.toFixed(1)} us a frame, native ${native.toFixed(1)} us a frame (${(web / native).toFixed(2)}x; ${each})`
-    : `simulation of level 0, median of ${figureRuns}: web ${web.toFixed(1)} us a frame (no native build at ${nativeBinary} to compare; ${each})`);
+  const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
+  const list = (xs) => xs.map((x) => x.toFixed(1)).join(', ');
+  const web = median(webRuns);
+  if (hasNative) {
+    const native = median(nativeRuns);
+    figures.push(`simulation of level 0, median of ${figureRuns}: web ${web.toFixed(1)} us a frame, native ${native.toFixed(1)} us a frame (${(web / native).toFixed(2)}x; web runs ${list(webRuns)}; native runs ${list(nativeRuns)})`);
+  } else {
+    figures.push(`simulation of level 0, median of ${figureRuns}: web ${web.toFixed(1)} us a frame (runs ${list(webRuns)}; no native build at ${nativeBinary} to compare)`);
+  }
 });
 
 server.close();
