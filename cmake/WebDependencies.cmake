@@ -37,7 +37,8 @@ tubular_web_library(PkgConfig::SDL2_MIXER INCLUDES "${_inc};${_inc}/SDL2")
 # emulation in JavaScript sends every call that may throw through a JavaScript wrapper); the
 # libraries of scripts/web-deps are built the same way, as they must be. The browser's SIMD
 # instructions let the compiler vectorise the maths. The heap grows as levels load; WebGL 2 only.
-set(TUBULAR_WEB_EH "-fwasm-exceptions" CACHE STRING "How the browser build catches exceptions")
+# (Not a cache setting: the game cannot choose other flags than its libraries were built with.)
+set(TUBULAR_WEB_EH "-fwasm-exceptions")
 add_compile_options(${TUBULAR_WEB_EH} -msimd128)
 add_link_options(${TUBULAR_WEB_EH} -sUSE_WEBGL2=1 -sMIN_WEBGL_VERSION=2 -sMAX_WEBGL_VERSION=2
   -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=134217728 -sFORCE_FILESYSTEM=1 -lidbfs.js

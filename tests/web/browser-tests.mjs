@@ -24,6 +24,7 @@ const option = (name, fallback) => {
 const webDir = option('--web', path.join(repo, 'build', 'web'));
 const nativeBinary = option('--native', path.join(repo, 'build', 'release', 'tubular'));
 const shotsDir = option('--shots', null);
+if (shotsDir) fs.mkdirSync(shotsDir, { recursive: true });
 const only = option('--only', null);
 const figureRuns = Number(option('--runs', '3'));
 if (!Number.isInteger(figureRuns) || figureRuns < 1) {
