@@ -135,6 +135,35 @@ await check('the page loads with no console error and shows the start screen', a
   } finally { await browser.close(); }
 });
 
+// A browser that lacks what the game needs gets a plain message, and the game never starts.
+await check('a browser without WebGL 2 or the WebAssembly the game needs is told so', async () => {
+  const cases = [
+    { lacks: 'WebGL 2', hide: () => {
+      const get = HTMLCanvasElement.prototype.getContext;
+      HTMLCanvasElement.prototype.getContext = function (kind, ...rest) { return kind === 'webgl2' ? null : get.call(this, kind, ...rest); };
+    } },
+    { lacks: 'WebAssembly with exceptions and SIMD', hide: () => { WebAssembly.validate = () => false; } },
+  ];
+  const browser = await launch();
+  try {
+    for (const { lacks, hide } of cases) {
+      const page = await browser.newPage();
+      await page.evaluateOnNewDocument(hide);
+      await page.goto(base + '?reset=1');
+      // Long enough for the game to have started had it been let (it is interactive in about 2 s).
+      for (let waited = 0; waited < 5000 && !(await page.evaluate(() => typeof window.tubularReady === 'number')); waited += 250) await sleep(250);
+      const shown = await page.evaluate(() => ({
+        text: document.getElementById('problem').textContent,
+        visible: getComputedStyle(document.getElementById('problem')).display !== 'none',
+        started: typeof window.tubularReady === 'number',
+      }));
+      expect(shown.visible && shown.text.includes(`Tubular needs ${lacks},`), `no plain message for a browser without ${lacks}: ${JSON.stringify(shown)}`);
+      expect(!shown.started, `the game started in a browser without ${lacks}`);
+      await page.close();
+    }
+  } finally { await browser.close(); }
+});
+
 await check('a touch drag steers the rider', async () => {
   const browser = await launch();
   try {
