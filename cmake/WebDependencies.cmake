@@ -5,7 +5,8 @@
 set(TUBULAR_WEB_DEPS "$ENV{HOME}/.cache/tubular/web-deps/prefix-v3" CACHE PATH
     "Prefix of the browser build's libraries (scripts/web-deps prints it)")
 if(NOT EXISTS "${TUBULAR_WEB_DEPS}/.built")
-  message(FATAL_ERROR "The web build's libraries are missing in ${TUBULAR_WEB_DEPS}: run scripts/web-deps")
+  message(FATAL_ERROR "The web build's libraries are missing in ${TUBULAR_WEB_DEPS}: run scripts/web-deps "
+    "and configure with -DTUBULAR_WEB_DEPS=<the prefix it prints> (scripts/web does both)")
 endif()
 
 function(tubular_web_library name)
