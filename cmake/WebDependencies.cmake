@@ -2,10 +2,11 @@
 # SDL2_mixer, Bullet and Box2D built with emscripten from Debian's sources; GLM, nlohmann-json,
 # fmt and stb as Debian ships their headers). The targets carry the names the native build
 # finds, so the layers link the same way on both.
-set(TUBULAR_WEB_DEPS "$ENV{HOME}/.cache/tubular/web-deps/prefix" CACHE PATH
+set(TUBULAR_WEB_DEPS "$ENV{HOME}/.cache/tubular/web-deps/prefix-v3" CACHE PATH
     "Prefix of the browser build's libraries (scripts/web-deps prints it)")
-if(NOT EXISTS "${TUBULAR_WEB_DEPS}/.built-v2")
-  message(FATAL_ERROR "The web build's libraries are missing in ${TUBULAR_WEB_DEPS}: run scripts/web-deps")
+if(NOT EXISTS "${TUBULAR_WEB_DEPS}/.built")
+  message(FATAL_ERROR "The web build's libraries are missing in ${TUBULAR_WEB_DEPS}: run scripts/web-deps "
+    "and configure with -DTUBULAR_WEB_DEPS=<the prefix it prints> (scripts/web does both)")
 endif()
 
 function(tubular_web_library name)
@@ -32,10 +33,14 @@ tubular_web_library(box2d::box2d INCLUDES "${_inc}" LIBS box2d)
 tubular_web_library(tubular_web_sdl INCLUDES "${_inc};${_inc}/SDL2" LIBS SDL2_mixer SDL2)
 tubular_web_library(PkgConfig::SDL2_MIXER INCLUDES "${_inc};${_inc}/SDL2")
 
-set(TUBULAR_WEB_EH "-fexceptions" CACHE STRING "How the browser build catches exceptions")
-# The whole program: exceptions are caught (the content readers report errors by them), the
-# heap grows as levels load, WebGL 2 only.
-add_compile_options(${TUBULAR_WEB_EH})
+# The whole program: exceptions are caught (the content readers report errors by them) with
+# the browser's own exception instructions, which cost nothing until one is thrown (the
+# emulation in JavaScript sends every call that may throw through a JavaScript wrapper); the
+# libraries of scripts/web-deps are built the same way, as they must be. The browser's SIMD
+# instructions let the compiler vectorise the maths. The heap grows as levels load; WebGL 2 only.
+# (Not a cache setting: the game cannot choose other flags than its libraries were built with.)
+set(TUBULAR_WEB_EH "-fwasm-exceptions")
+add_compile_options(${TUBULAR_WEB_EH} -msimd128)
 add_link_options(${TUBULAR_WEB_EH} -sUSE_WEBGL2=1 -sMIN_WEBGL_VERSION=2 -sMAX_WEBGL_VERSION=2
   -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=134217728 -sFORCE_FILESYSTEM=1 -lidbfs.js
   -sEXIT_RUNTIME=0 -sMINIFY_HTML=0

@@ -167,7 +167,13 @@ int main(int argc, char** argv) {
     return 0;
   }
 
+#ifdef __EMSCRIPTEN__
+  // The page's frame loop outlives main, whose stack is unwound once the loop is scheduled:
+  // the World lives as long as the page.
+  World& world = *new World;
+#else
   World world;
+#endif
   SceneFile::InstallSceneSource(world);
   WatchContent(world, options.Watch);
   if (options.Bot) world.Service<Bot>();

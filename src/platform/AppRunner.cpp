@@ -209,17 +209,19 @@ int AppRunner::RunWindow(World& world, const RunConfig& config, const StartFn& s
   session->Last = Now();
 
 #ifdef __EMSCRIPTEN__
-  // The browser calls a frame at each animation frame and this call never returns. The World
-  // and the run's settings belong to main, whose frame stays; the session is kept here.
+  // The browser calls a frame at each animation frame and this call never returns: the page
+  // unwinds the stack below it, running the destructors of what lives there (the browser's
+  // own exceptions do), so the session and the run's settings are kept here, and the World
+  // given must outlive the call (main keeps it on the heap in the browser).
   struct BrowserLoop {
     std::unique_ptr<WindowSession> Session;
     World* Game = nullptr;
-    const RunConfig* Config = nullptr;
+    RunConfig Config;
   };
   static BrowserLoop loop;
-  loop = {std::move(session), &world, &config};
+  loop = {std::move(session), &world, config};
   emscripten_set_main_loop([] {
-    if (!loop.Session->Frame(*loop.Game, *loop.Config)) emscripten_cancel_main_loop();
+    if (!loop.Session->Frame(*loop.Game, loop.Config)) emscripten_cancel_main_loop();
   }, 0, 1);
 #else
   while (session->Frame(world, config)) {

@@ -3,6 +3,9 @@
 // reload, a picture of play has something in it; and the simulation's cost beside the native
 // build's, as both builds' own frame timer reports it.
 // Usage: node browser-tests.mjs [--web DIR] [--native BINARY] [--chromium PATH] [--shots DIR]
+//                                [--only TEXT] [--runs N]
+// --only runs the tests whose name holds TEXT; --runs sets how many runs of each build the
+// simulation figure takes its median of (3).
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
@@ -21,6 +24,13 @@ const option = (name, fallback) => {
 const webDir = option('--web', path.join(repo, 'build', 'web'));
 const nativeBinary = option('--native', path.join(repo, 'build', 'release', 'tubular'));
 const shotsDir = option('--shots', null);
+if (shotsDir) fs.mkdirSync(shotsDir, { recursive: true });
+const only = option('--only', null);
+const figureRuns = Number(option('--runs', '3'));
+if (!Number.isInteger(figureRuns) || figureRuns < 1) {
+  console.error(`--runs takes a whole number of runs, not '${option('--runs')}'`);
+  process.exit(2);
+}
 const findChromium = () => {
   const fromOption = option('--chromium', process.env.CHROMIUM);
   if (fromOption) return fromOption;
@@ -83,6 +93,7 @@ async function waitFor(page, test, seconds, what) {
 const results = [];
 const figures = [];
 async function check(name, body) {
+  if (only && !name.includes(only)) return;
   const t0 = Date.now();
   try {
     await body();
@@ -121,6 +132,35 @@ await check('the page loads with no console error and shows the start screen', a
     expect(p.start_screen === true && p.state === 0, `the start screen waiting for a touch expected, got ${JSON.stringify({ start: p.start_screen, state: p.state })}`);
     if (shotsDir) await page.screenshot({ path: path.join(shotsDir, 'web-start.png') });
     expect(problems.length === 0, problems.join('; '));
+  } finally { await browser.close(); }
+});
+
+// A browser that lacks what the game needs gets a plain message, and the game never starts.
+await check('a browser without WebGL 2 or the WebAssembly the game needs is told so', async () => {
+  const cases = [
+    { lacks: 'WebGL 2', hide: () => {
+      const get = HTMLCanvasElement.prototype.getContext;
+      HTMLCanvasElement.prototype.getContext = function (kind, ...rest) { return kind === 'webgl2' ? null : get.call(this, kind, ...rest); };
+    } },
+    { lacks: 'WebAssembly with exceptions and SIMD', hide: () => { WebAssembly.validate = () => false; } },
+  ];
+  const browser = await launch();
+  try {
+    for (const { lacks, hide } of cases) {
+      const page = await browser.newPage();
+      await page.evaluateOnNewDocument(hide);
+      await page.goto(base + '?reset=1');
+      // Long enough for the game to have started had it been let (it is interactive in about 2 s).
+      for (let waited = 0; waited < 5000 && !(await page.evaluate(() => typeof window.tubularReady === 'number')); waited += 250) await sleep(250);
+      const shown = await page.evaluate(() => ({
+        text: document.getElementById('problem').textContent,
+        visible: getComputedStyle(document.getElementById('problem')).display !== 'none',
+        started: typeof window.tubularReady === 'number',
+      }));
+      expect(shown.visible && shown.text.includes(`Tubular needs ${lacks},`), `no plain message for a browser without ${lacks}: ${JSON.stringify(shown)}`);
+      expect(!shown.started, `the game started in a browser without ${lacks}`);
+      await page.close();
+    }
   } finally { await browser.close(); }
 });
 
@@ -195,38 +235,47 @@ await check('a picture of play has content', async () => {
 
 // Both builds play level 0 headless with the bot; each reports its simulation a frame. V8
 // compiles the whole program with its optimising compiler first, so that the figure is the
-// steady state a player gets after the first seconds, not the compiler's warm-up.
+// steady state a player gets after the first seconds, not the compiler's warm-up. The runs
+// take turns, native then web, so that a busy machine weighs on both alike. Both must play
+// the same run to the frame: the same summary line.
 await check('the simulation cost is reported beside the native build\'s', async () => {
   const line = (text) => (text.match(/Simulated (\d+) frames at ([0-9.]+) us a frame/) || []);
-  let native = null;
-  if (fs.existsSync(nativeBinary)) {
-    const dataDir = fs.mkdtempSync(path.join(os.tmpdir(), 'tubular-native-'));
-    const runs = [];
-    for (let i = 0; i < 3; ++i) {
+  const summaryOf = (lines) => lines.find((t) => t.startsWith('{"level":'));
+  const hasNative = fs.existsSync(nativeBinary);
+  const nativeRuns = [], webRuns = [];
+  let nativeSummary = null;
+  for (let i = 0; i < figureRuns; ++i) {
+    if (hasNative) {
+      const dataDir = fs.mkdtempSync(path.join(os.tmpdir(), 'tubular-native-'));
       const run = spawnSync(nativeBinary, ['--headless', '--bot', '--level', '0', '--data-dir', dataDir], { encoding: 'utf8' });
-      const m = line((run.stdout || '') + (run.stderr || ''));
-      if (m.length) runs.push(Number(m[2]));
+      const out = ((run.stdout || '') + (run.stderr || '')).split('\n');
+      const m = out.map(line).find((x) => x.length);
+      expect(run.status === 0 && m, `the native build failed to play level 0 (exit ${run.status})`);
+      nativeRuns.push(Number(m[2]));
+      nativeSummary = summaryOf(out);
     }
-    runs.sort((a, b) => a - b);
-    native = runs[Math.floor(runs.length / 2)];
-  }
-  const webRuns = [];
-  for (let i = 0; i < 3; ++i) {
     const browser = await launch({ jsFlags: '--no-liftoff --no-wasm-lazy-compilation' });
     try {
       const { page, log } = await open(browser, '?headless=1&bot=1&reset=1&level=0');
       const until = Date.now() + 120000;
-      while (!log.some((t) => line(t).length) && Date.now() < until) await sleep(200);
+      while (!summaryOf(log) && Date.now() < until) await sleep(200);
       const m = log.map(line).find((x) => x.length);
       expect(m, 'the page printed no simulation figure');
       webRuns.push(Number(m[2]));
+      const webSummary = summaryOf(log);
+      expect(!nativeSummary || webSummary === nativeSummary,
+        `the page played another run than the native build:\n  web    ${webSummary}\n  native ${nativeSummary}`);
     } finally { await browser.close(); }
   }
-  webRuns.sort((a, b) => a - b);
-  const web = webRuns[1];
-  figures.push(native
-    ? `simulation of level 0, median of 3: web ${web.toFixed(1)} us a frame, native ${native.toFixed(1)} us a frame (${(web / native).toFixed(2)}x)`
-    : `simulation of level 0, median of 3: web ${web.toFixed(1)} us a frame (no native build at ${nativeBinary} to compare)`);
+  const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
+  const list = (xs) => xs.map((x) => x.toFixed(1)).join(', ');
+  const web = median(webRuns);
+  if (hasNative) {
+    const native = median(nativeRuns);
+    figures.push(`simulation of level 0, median of ${figureRuns}: web ${web.toFixed(1)} us a frame, native ${native.toFixed(1)} us a frame (${(web / native).toFixed(2)}x; web runs ${list(webRuns)}; native runs ${list(nativeRuns)})`);
+  } else {
+    figures.push(`simulation of level 0, median of ${figureRuns}: web ${web.toFixed(1)} us a frame (runs ${list(webRuns)}; no native build at ${nativeBinary} to compare)`);
+  }
 });
 
 server.close();
