@@ -109,7 +109,8 @@ class PhysicsScene {
   // Entries and changes (PhysicsScene.cpp, PhysicsSync.cpp).
   ObjectEntry& EntryFor(GameObject& object);
   void ReleaseEntry(ObjectEntry& e);
-  static bool HasListener(const GameObject& object);
+  /// The trigger and contact callbacks the object's components override (Callbacks bits).
+  static uint32_t HeardEvents(const GameObject& object);
   void TakeUpChanges();
   void TakeUpState(ObjectEntry& e);
   void ForgetSeenChanges();
@@ -171,6 +172,8 @@ class PhysicsScene {
     int64_t SeenStep = -1;
     float MinSeparation = 0.0f;
     bool Awake = false;
+    bool KeepPoints = false;    // this step's points are recorded (someone may read them)
+    uint32_t Heard = 0;         // the event callbacks either side hears, as this step saw them
     std::vector<PointRecord> Points;
   };
   enum class EventKind : uint8_t { Enter, Stay, Exit };

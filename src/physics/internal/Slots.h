@@ -44,6 +44,7 @@ struct ObjectEntry final : ObjectObserver {
   int Layer = 0;
   bool Active = false;      ///< active in the hierarchy and not being destroyed, as last seen
   bool Listens = false;     ///< a component on it hears trigger or contact events
+  uint32_t Hears = 0;       ///< which of them (Callbacks::TriggerEnter ... ContactExit)
   bool Listed = false;      ///< in the scene's list of changed entries
   size_t ListedAt = 0;      ///< its place there
   bool StateChanged = false;  ///< activity, layer, components or enabled flags, not yet taken up
