@@ -80,7 +80,7 @@ void PhysicsScene::CollectEvents() {
         ColliderSlot* a = swap ? c1 : c0;
         ColliderSlot* b = swap ? c0 : c1;
         if (!pair || a != lastA || pair->B != b) {
-          pair = &_pairs[KeyOf(*a, *b)];
+          pair = &PairFor(KeyOf(*a, *b));
           lastA = a;
           trigger = a->Trigger || b->Trigger;
           if (pair->SeenStep != _step) {
@@ -109,11 +109,13 @@ void PhysicsScene::CollectEvents() {
     }
   }
 
-  for (auto it = _pairs.begin(); it != _pairs.end();) {
-    PairState& pair = it->second;
-    const uint64_t key = it->first;
+  // A pair dropped gives its place to the last one, not yet looked at: events keep pointing
+  // at pairs already passed, which do not move.
+  for (size_t i = 0; i < _pairs.size();) {
+    PairState& pair = _pairs[i];
+    const uint64_t key = pair.Key;
     if (pair.A->Dead || pair.B->Dead) {
-      it = _pairs.erase(it);
+      DropPair(i);
       continue;
     }
     const bool seen = pair.SeenStep == _step;
@@ -121,9 +123,9 @@ void PhysicsScene::CollectEvents() {
     // objects being destroyed are dropped when they are delivered.)
     if (pair.Silenced) {
       if (!seen) {
-        it = _pairs.erase(it);
+        DropPair(i);
       } else {
-        ++it;
+        ++i;
       }
       continue;
     }
@@ -134,7 +136,7 @@ void PhysicsScene::CollectEvents() {
       pair.Entered = false;
     }
     if (!seen) {
-      it = _pairs.erase(it);
+      DropPair(i);
       continue;
     }
     if (pair.Entered) {
@@ -146,7 +148,7 @@ void PhysicsScene::CollectEvents() {
       pair.Trigger = pair.NowTrigger;
       if (heard & BitOf(pair.Trigger, true, false)) _events.push_back({EventKind::Enter, pair.Trigger, key, pair.A, pair.B, &pair});
     }
-    ++it;
+    ++i;
   }
   // One order for every run: by pair, an exit before a new enter of the same pair.
   std::stable_sort(_events.begin(), _events.end(), [](const Event& x, const Event& y) { return x.Key < y.Key; });
@@ -231,15 +233,37 @@ void PhysicsScene::DeliverSide(const Event& e, ColliderSlot& self, ColliderSlot&
   }
 }
 
+PhysicsScene::PairState& PhysicsScene::PairFor(uint64_t key) {
+  const uint32_t place = _pairPlaces.Find(key);
+  if (place != PairIndex::kNone) return _pairs[place];
+  _pairPlaces.Set(key, static_cast<uint32_t>(_pairs.size()));
+  PairState& pair = _pairs.emplace_back();
+  pair.Key = key;
+  return pair;
+}
+
+void PhysicsScene::DropPair(size_t place) {
+  _pairPlaces.Erase(_pairs[place].Key);
+  if (place + 1 != _pairs.size()) {
+    _pairs[place] = std::move(_pairs.back());
+    _pairPlaces.Set(_pairs[place].Key, static_cast<uint32_t>(place));
+  }
+  _pairs.pop_back();
+}
+
 void PhysicsScene::SilencePairs(const ColliderSlot& c) {
-  for (auto& [key, pair] : _pairs) {
+  for (PairState& pair : _pairs) {
     if (pair.A == &c || pair.B == &c) pair.Silenced = true;
   }
 }
 
 void PhysicsScene::PurgeDeadPairs() {
-  for (auto it = _pairs.begin(); it != _pairs.end();) {
-    it = it->second.A->Dead || it->second.B->Dead ? _pairs.erase(it) : std::next(it);
+  for (size_t i = 0; i < _pairs.size();) {
+    if (_pairs[i].A->Dead || _pairs[i].B->Dead) {
+      DropPair(i);
+    } else {
+      ++i;
+    }
   }
 }
 

@@ -14,6 +14,7 @@
 #include "physics/PhysicsWorld.h"
 #include "physics/internal/ObjectPool.h"
 #include "physics/internal/PairCache.h"
+#include "physics/internal/PairIndex.h"
 #include "physics/internal/ShapeCache.h"
 #include "physics/internal/Slots.h"
 
@@ -163,6 +164,7 @@ class PhysicsScene {
     float Impulse;
   };
   struct PairState {
+    uint64_t Key = 0;
     ColliderSlot* A = nullptr;  // the lower serial
     ColliderSlot* B = nullptr;
     bool Trigger = false;       // the kind it entered as
@@ -186,6 +188,10 @@ class PhysicsScene {
     PairState* Pair;  // null for exits
   };
   void CollectEvents();
+  /// The followed pair of `key`, new (and empty) when it was not followed.
+  PairState& PairFor(uint64_t key);
+  /// Stops following the pair at `place` (the last one takes its place).
+  void DropPair(size_t place);
   void DeliverEvents();
   void DeliverSide(const Event& e, ColliderSlot& self, ColliderSlot& other, bool selfIsA);
   bool EventStillValid(const ColliderSlot& a, const ColliderSlot& b) const;
@@ -233,7 +239,8 @@ class PhysicsScene {
 
   int _takenUp = 0;           // entries the last sync took up
   int _listeningEntries = 0;  // entries with a trigger or contact listener on their object
-  std::unordered_map<uint64_t, PairState> _pairs;
+  std::vector<PairState> _pairs;  // the followed pairs, in no order (events are sorted by key)
+  PairIndex _pairPlaces;         // where each key's pair stands in _pairs
   std::vector<Event> _events;
   Collision _collision;  // reused for every contact callback
   bool _delivering = false;

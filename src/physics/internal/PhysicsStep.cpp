@@ -185,7 +185,7 @@ PhysicsWorld::Stats PhysicsScene::GetStats() const {
   }
   s.Pairs = _dynamics->getPairCache()->getNumOverlappingPairs();
   s.Manifolds = _dispatcher->getNumManifolds();
-  for (const auto& [key, pair] : _pairs) {
+  for (const PairState& pair : _pairs) {
     if (pair.Entered) ++s.TouchingPairs;
   }
   s.ObjectsTakenUp = _takenUp;
