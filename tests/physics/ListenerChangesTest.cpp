@@ -46,7 +46,9 @@ TEST_P(ListenerAddedLateTest, HearsTheTouchBeginThenTheStaysOfWhoeverHearsThem) 
   EnterHearer& first = ball.AddComponent<EnterHearer>();
   Step(3);
   ASSERT_EQ(first.Heard, std::vector<std::string>{enter});
-  if (!trigger) EXPECT_GT(first.PointsOfFirst, 0u) << "an enter carries its points";
+  if (!trigger) {
+    EXPECT_GT(first.PointsOfFirst, 0u) << "an enter carries its points";
+  }
 
   // Someone who hears the stays joins in the middle of the touch: stays with their points
   // from the next step, no second beginning.
@@ -55,7 +57,9 @@ TEST_P(ListenerAddedLateTest, HearsTheTouchBeginThenTheStaysOfWhoeverHearsThem) 
   EXPECT_EQ(later.Sequence(), std::vector<std::string>{stay + "*"});
   EXPECT_EQ(later.Count(stay), 3);
   for (const auto& e : later.Entries) {
-    if (!trigger) EXPECT_FALSE(e.Contact.Contacts.empty()) << "a stay heard carries its points";
+    if (!trigger) {
+      EXPECT_FALSE(e.Contact.Contacts.empty()) << "a stay heard carries its points";
+    }
   }
 
   ball.GetTransform().SetPosition(Vec3(0.0f, 8.0f, 0.0f));
@@ -66,7 +70,7 @@ TEST_P(ListenerAddedLateTest, HearsTheTouchBeginThenTheStaysOfWhoeverHearsThem) 
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, ListenerAddedLateTest, ::testing::Values(LateCase{"Contact", false}, LateCase{"Trigger", true}),
-                         [](const auto& info) { return std::string(info.param.Name); });
+                         [](const auto& param) { return std::string(param.param.Name); });
 
 TEST_F(PhysicsTest, WhenTheOnlyListenerGoesTheTouchIsForgottenAndANewListenerHearsItBegin) {
   Floor();
@@ -85,6 +89,29 @@ TEST_F(PhysicsTest, WhenTheOnlyListenerGoesTheTouchIsForgottenAndANewListenerHea
   Step(3);
   EXPECT_EQ(next.Sequence(), (std::vector<std::string>{"ContactEnter", "ContactStay*"}));
   EXPECT_EQ(Physics().GetStats().TouchingPairs, 1);
+}
+
+TEST_F(PhysicsTest, AListenerAddedToASleepingBodyHearsItsRestingTouchWithoutWakingIt) {
+  Floor();
+  GameObject& ball = Object("Ball", Vec3(0.0f, 0.5f, 0.0f));
+  ball.AddComponent<SphereCollider>();
+  Rigidbody& body = Body(ball);
+  Step(200);  // long asleep, with nobody listening
+  ASSERT_TRUE(body.IsSleeping());
+  const Vec3 resting = ball.GetTransform().Position();
+
+  EventRecorder& late = Recorder(ball);
+  Step(3);
+  EXPECT_EQ(late.Sequence(), std::vector<std::string>{"ContactEnter"}) << "asleep: the touch begins, no stays";
+  ASSERT_EQ(late.Entries.size(), 1u);
+  EXPECT_FALSE(late.Entries[0].Contact.Contacts.empty());
+  EXPECT_TRUE(body.IsSleeping());
+  EXPECT_EQ(ball.GetTransform().Position(), resting);
+
+  // Woken by a push, it rolls off on the floor it was heard touching: no new beginning.
+  body.AddForce(Vec3(1.0f, 0.0f, 0.0f), ForceMode::VelocityChange);
+  Step(5);
+  EXPECT_EQ(late.Sequence(), (std::vector<std::string>{"ContactEnter", "ContactStay*"}));
 }
 
 }  // namespace

@@ -154,6 +154,8 @@ class PhysicsScene {
   void Park(BodySlot& b);
   void Unpark(BodySlot& b);
   void UnparkWoken();
+  /// Measures the touches of a sleeping body that has just found its pairs again.
+  void FindRestingContacts(BodySlot& b);
   void FreeDead();
 
   // Events (PhysicsEvents.cpp).
