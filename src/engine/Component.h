@@ -76,6 +76,15 @@ struct Callbacks {
   static constexpr uint32_t Frame = FirstFrame | PhysicsStep | Update | LateUpdate;
   static constexpr uint32_t Events = Trigger | Contact;
   static constexpr uint32_t All = Frame | Events;
+  // Each event callback on its own (OverriddenEventCallbacks): the physics builds an event
+  // kind only for objects whose components hear it.
+  static constexpr uint32_t TriggerEnter = 1u << 8;
+  static constexpr uint32_t TriggerStay = 1u << 9;
+  static constexpr uint32_t TriggerExit = 1u << 10;
+  static constexpr uint32_t ContactEnter = 1u << 11;
+  static constexpr uint32_t ContactStay = 1u << 12;
+  static constexpr uint32_t ContactExit = 1u << 13;
+  static constexpr uint32_t EachEvent = TriggerEnter | TriggerStay | TriggerExit | ContactEnter | ContactStay | ContactExit;
 };
 
 class Component {
@@ -115,6 +124,9 @@ class Component {
   /// The callbacks this component's type overrides (Callbacks bits). TB_COMPONENT answers
   /// for its type; anything else is taken to override them all.
   virtual uint32_t OverriddenCallbacks() const { return Callbacks::All; }
+  /// The trigger and contact callbacks this component's type overrides, one bit each
+  /// (Callbacks::TriggerEnter ... ContactExit); anything without TB_COMPONENT hears them all.
+  virtual uint32_t OverriddenEventCallbacks() const { return Callbacks::EachEvent; }
 
   virtual void OnCreate() {}
   virtual void OnFirstFrame() {}
@@ -191,6 +203,15 @@ struct MemberOfComponent<R (Component::*)(Args...)> : std::true_type {};
            TB_DECLARES_CALLBACK(Type, OnContactEnter, ::tb::Callbacks::Contact) |                 \
            TB_DECLARES_CALLBACK(Type, OnContactStay, ::tb::Callbacks::Contact) |                  \
            TB_DECLARES_CALLBACK(Type, OnContactExit, ::tb::Callbacks::Contact);                   \
+  }                                                                                               \
+  uint32_t OverriddenEventCallbacks() const override {                                            \
+    if (typeid(*this) != typeid(Type)) return ::tb::Callbacks::EachEvent;                         \
+    return TB_DECLARES_CALLBACK(Type, OnTriggerEnter, ::tb::Callbacks::TriggerEnter) |            \
+           TB_DECLARES_CALLBACK(Type, OnTriggerStay, ::tb::Callbacks::TriggerStay) |              \
+           TB_DECLARES_CALLBACK(Type, OnTriggerExit, ::tb::Callbacks::TriggerExit) |              \
+           TB_DECLARES_CALLBACK(Type, OnContactEnter, ::tb::Callbacks::ContactEnter) |            \
+           TB_DECLARES_CALLBACK(Type, OnContactStay, ::tb::Callbacks::ContactStay) |              \
+           TB_DECLARES_CALLBACK(Type, OnContactExit, ::tb::Callbacks::ContactExit);               \
   }
 
 }  // namespace tb

@@ -17,15 +17,13 @@ detail::PhysicsScene* SceneOf(const Component& c) {
   return world ? &world->Scene() : nullptr;
 }
 
+// The box's centre moved by the matrix, and its half size along each world axis: the sum of
+// the box's axes' reach there (the same box as the one around its eight moved corners, for a
+// third of the work: a creature asks this of thousands of voxels after every hit).
 Bounds BoundsOfBox(const Mat4& m, Vec3 centre, Vec3 half) {
-  Vec3 lo(std::numeric_limits<float>::max()), hi(-std::numeric_limits<float>::max());
-  for (int i = 0; i < 8; ++i) {
-    const Vec3 corner = centre + Vec3(i & 1 ? half.x : -half.x, i & 2 ? half.y : -half.y, i & 4 ? half.z : -half.z);
-    const Vec3 p = Vec3(m * Vec4(corner, 1.0f));
-    lo = glm::min(lo, p);
-    hi = glm::max(hi, p);
-  }
-  return Bounds::FromMinMax(lo, hi);
+  const Vec3 c = Vec3(m * Vec4(centre, 1.0f));
+  const Vec3 e = glm::abs(Vec3(m[0])) * half.x + glm::abs(Vec3(m[1])) * half.y + glm::abs(Vec3(m[2])) * half.z;
+  return {c, e};
 }
 }  // namespace
 

@@ -1,7 +1,8 @@
 // Trigger and contact events: the contact manifolds Bullet left after a step, turned into
 // enter / stay / exit per pair of colliders and delivered to the components. Only pairs with a
 // listener on either side (a component that overrides a trigger or contact callback, on a
-// collider's object or its body's) are followed.
+// collider's object or its body's) are followed, and of those only the kinds of event someone
+// hears are built: a group of marbles that hears its first touches pays for no stays.
 
 #include "engine/GameObject.h"
 #include "physics/Collision.h"
@@ -22,10 +23,16 @@ constexpr float kTouchDistance = 0.001f;
 
 uint64_t KeyOf(const ColliderSlot& a, const ColliderSlot& b) { return (static_cast<uint64_t>(a.Serial) << 32) | b.Serial; }
 
-// Whether a component would hear the collider's events: on its object or on its body's.
-bool Heard(const ColliderSlot& c) {
-  if (c.Dead) return false;
-  return c.Entry->Listens || (c.Attached && !c.Attached->Dead && c.Attached->Entry->Listens);
+// The event callbacks the components that hear the collider override: on its object and on
+// its body's (Callbacks bits).
+uint32_t Heard(const ColliderSlot& c) {
+  if (c.Dead) return 0;
+  return c.Entry->Hears | (c.Attached && !c.Attached->Dead ? c.Attached->Entry->Hears : 0u);
+}
+
+constexpr uint32_t BitOf(bool trigger, bool enter, bool stay) {
+  if (trigger) return enter ? Callbacks::TriggerEnter : stay ? Callbacks::TriggerStay : Callbacks::TriggerExit;
+  return enter ? Callbacks::ContactEnter : stay ? Callbacks::ContactStay : Callbacks::ContactExit;
 }
 
 bool Dying(const ColliderSlot& c) {
@@ -54,7 +61,7 @@ void PhysicsScene::CollectEvents() {
     if (single) {
       const ColliderSlot* c0 = ColliderOf(*i0, 0);
       const ColliderSlot* c1 = ColliderOf(*i1, 0);
-      if (!c0 || !c1 || (!Heard(*c0) && !Heard(*c1))) continue;
+      if (!c0 || !c1 || (Heard(*c0) | Heard(*c1)) == 0) continue;
     }
     const bool awake = o0->isActive() || o1->isActive();
     ColliderSlot* lastA = nullptr;
@@ -67,12 +74,13 @@ void PhysicsScene::CollectEvents() {
         ColliderSlot* c0 = ColliderOf(*i0, p.m_index0);
         ColliderSlot* c1 = ColliderOf(*i1, p.m_index1);
         if (!c0 || !c1 || c0 == c1 || c0->Dead || c1->Dead) continue;
-        if (!Heard(*c0) && !Heard(*c1)) continue;
+        const uint32_t heard = Heard(*c0) | Heard(*c1);
+        if (heard == 0) continue;
         swap = c1->Serial < c0->Serial;
         ColliderSlot* a = swap ? c1 : c0;
         ColliderSlot* b = swap ? c0 : c1;
         if (!pair || a != lastA || pair->B != b) {
-          pair = &_pairs[KeyOf(*a, *b)];
+          pair = &PairFor(KeyOf(*a, *b));
           lastA = a;
           trigger = a->Trigger || b->Trigger;
           if (pair->SeenStep != _step) {
@@ -83,13 +91,17 @@ void PhysicsScene::CollectEvents() {
             pair->MinSeparation = std::numeric_limits<float>::max();
             pair->Awake = false;
             pair->NowTrigger = trigger;
+            pair->Heard = heard;
+            // The points go to a contact that begins this step and to the stays of those
+            // who hear them.
+            pair->KeepPoints = !trigger && (!pair->Entered || pair->Trigger || (heard & Callbacks::ContactStay));
           }
           pair->Awake = pair->Awake || awake;
         }
       }
       const float separation = p.getDistance();
       pair->MinSeparation = std::min(pair->MinSeparation, separation);
-      if (!trigger) {
+      if (pair->KeepPoints) {
         // Bullet's normal points from body 1 towards body 0.
         const btVector3 towardsA = swap ? -p.m_normalWorldOnB : p.m_normalWorldOnB;
         pair->Points.push_back({(p.m_positionWorldOnA + p.m_positionWorldOnB) * 0.5f, towardsA, separation, p.m_appliedImpulse});
@@ -97,11 +109,13 @@ void PhysicsScene::CollectEvents() {
     }
   }
 
-  for (auto it = _pairs.begin(); it != _pairs.end();) {
-    PairState& pair = it->second;
-    const uint64_t key = it->first;
+  // A pair dropped gives its place to the last one, not yet looked at: events keep pointing
+  // at pairs already passed, which do not move.
+  for (size_t i = 0; i < _pairs.size();) {
+    PairState& pair = _pairs[i];
+    const uint64_t key = pair.Key;
     if (pair.A->Dead || pair.B->Dead) {
-      it = _pairs.erase(it);
+      DropPair(i);
       continue;
     }
     const bool seen = pair.SeenStep == _step;
@@ -109,28 +123,32 @@ void PhysicsScene::CollectEvents() {
     // objects being destroyed are dropped when they are delivered.)
     if (pair.Silenced) {
       if (!seen) {
-        it = _pairs.erase(it);
+        DropPair(i);
       } else {
-        ++it;
+        ++i;
       }
       continue;
     }
+    // Whoever hears the pair now (a pair not seen this step was last looked at before).
+    const uint32_t heard = seen ? pair.Heard : Heard(*pair.A) | Heard(*pair.B);
     if (pair.Entered && (!seen || pair.NowTrigger != pair.Trigger)) {
-      _events.push_back({EventKind::Exit, pair.Trigger, key, pair.A, pair.B, nullptr});
+      if (heard & BitOf(pair.Trigger, false, false)) _events.push_back({EventKind::Exit, pair.Trigger, key, pair.A, pair.B, nullptr});
       pair.Entered = false;
     }
     if (!seen) {
-      it = _pairs.erase(it);
+      DropPair(i);
       continue;
     }
     if (pair.Entered) {
-      if (pair.Awake) _events.push_back({EventKind::Stay, pair.Trigger, key, pair.A, pair.B, &pair});
+      if (pair.Awake && (heard & BitOf(pair.Trigger, false, true))) {
+        _events.push_back({EventKind::Stay, pair.Trigger, key, pair.A, pair.B, &pair});
+      }
     } else if (pair.MinSeparation <= (pair.NowTrigger ? 0.0f : kTouchDistance)) {
       pair.Entered = true;
       pair.Trigger = pair.NowTrigger;
-      _events.push_back({EventKind::Enter, pair.Trigger, key, pair.A, pair.B, &pair});
+      if (heard & BitOf(pair.Trigger, true, false)) _events.push_back({EventKind::Enter, pair.Trigger, key, pair.A, pair.B, &pair});
     }
-    ++it;
+    ++i;
   }
   // One order for every run: by pair, an exit before a new enter of the same pair.
   std::stable_sort(_events.begin(), _events.end(), [](const Event& x, const Event& y) { return x.Key < y.Key; });
@@ -152,6 +170,11 @@ void PhysicsScene::DeliverEvents() {
 }
 
 void PhysicsScene::DeliverSide(const Event& e, ColliderSlot& self, ColliderSlot& other, bool selfIsA) {
+  // Objects whose components do not override this callback are passed over.
+  const uint32_t kind = BitOf(e.Trigger, e.Kind == EventKind::Enter, e.Kind == EventKind::Stay);
+  const bool ownHears = (self.Entry->Hears & kind) != 0;
+  const bool bodyHears = self.Attached && self.Attached->Object != self.Object && (self.Attached->Entry->Hears & kind);
+  if (!ownHears && !bodyHears) return;
   if (!e.Trigger) {
     Collision& c = _collision;
     c.OtherCollider = other.Component;
@@ -179,7 +202,10 @@ void PhysicsScene::DeliverSide(const Event& e, ColliderSlot& self, ColliderSlot&
     GameObject* object = self.Object;
     if (target == 1) {
       if (!self.Attached || self.Attached->Object == self.Object) return;
+      if (!(self.Attached->Entry->Hears & kind)) return;
       object = self.Attached->Object;
+    } else if (!ownHears) {
+      continue;
     }
     if (!object->ActiveInHierarchy() || object->IsDestroying()) continue;
     // An index walk: a handler may add components.
@@ -207,15 +233,37 @@ void PhysicsScene::DeliverSide(const Event& e, ColliderSlot& self, ColliderSlot&
   }
 }
 
+PhysicsScene::PairState& PhysicsScene::PairFor(uint64_t key) {
+  const uint32_t place = _pairPlaces.Find(key);
+  if (place != PairIndex::kNone) return _pairs[place];
+  _pairPlaces.Set(key, static_cast<uint32_t>(_pairs.size()));
+  PairState& pair = _pairs.emplace_back();
+  pair.Key = key;
+  return pair;
+}
+
+void PhysicsScene::DropPair(size_t place) {
+  _pairPlaces.Erase(_pairs[place].Key);
+  if (place + 1 != _pairs.size()) {
+    _pairs[place] = std::move(_pairs.back());
+    _pairPlaces.Set(_pairs[place].Key, static_cast<uint32_t>(place));
+  }
+  _pairs.pop_back();
+}
+
 void PhysicsScene::SilencePairs(const ColliderSlot& c) {
-  for (auto& [key, pair] : _pairs) {
+  for (PairState& pair : _pairs) {
     if (pair.A == &c || pair.B == &c) pair.Silenced = true;
   }
 }
 
 void PhysicsScene::PurgeDeadPairs() {
-  for (auto it = _pairs.begin(); it != _pairs.end();) {
-    it = it->second.A->Dead || it->second.B->Dead ? _pairs.erase(it) : std::next(it);
+  for (size_t i = 0; i < _pairs.size();) {
+    if (_pairs[i].A->Dead || _pairs[i].B->Dead) {
+      DropPair(i);
+    } else {
+      ++i;
+    }
   }
 }
 

@@ -108,7 +108,8 @@ ObjectEntry& PhysicsScene::EntryFor(GameObject& object) {
   e->SeenVersion = SeeVersion(*e->Xf);
   e->Layer = object.Layer();
   e->Active = object.ActiveInHierarchy() && !object.IsDestroying();
-  e->Listens = HasListener(object);
+  e->Hears = HeardEvents(object);
+  e->Listens = e->Hears != 0;
   _listeningEntries += e->Listens ? 1 : 0;
   object.SetObserver(e.get());
   ObjectEntry& ref = *e;

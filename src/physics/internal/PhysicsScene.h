@@ -14,6 +14,7 @@
 #include "physics/PhysicsWorld.h"
 #include "physics/internal/ObjectPool.h"
 #include "physics/internal/PairCache.h"
+#include "physics/internal/PairIndex.h"
 #include "physics/internal/ShapeCache.h"
 #include "physics/internal/Slots.h"
 
@@ -109,7 +110,8 @@ class PhysicsScene {
   // Entries and changes (PhysicsScene.cpp, PhysicsSync.cpp).
   ObjectEntry& EntryFor(GameObject& object);
   void ReleaseEntry(ObjectEntry& e);
-  static bool HasListener(const GameObject& object);
+  /// The trigger and contact callbacks the object's components override (Callbacks bits).
+  static uint32_t HeardEvents(const GameObject& object);
   void TakeUpChanges();
   void TakeUpState(ObjectEntry& e);
   void ForgetSeenChanges();
@@ -155,6 +157,8 @@ class PhysicsScene {
   void Park(BodySlot& b);
   void Unpark(BodySlot& b);
   void UnparkWoken();
+  /// Measures the touches of a sleeping body that has just found its pairs again.
+  void FindRestingContacts(BodySlot& b);
   void FreeDead();
 
   // Events (PhysicsEvents.cpp).
@@ -165,6 +169,7 @@ class PhysicsScene {
     float Impulse;
   };
   struct PairState {
+    uint64_t Key = 0;
     ColliderSlot* A = nullptr;  // the lower serial
     ColliderSlot* B = nullptr;
     bool Trigger = false;       // the kind it entered as
@@ -174,6 +179,8 @@ class PhysicsScene {
     int64_t SeenStep = -1;
     float MinSeparation = 0.0f;
     bool Awake = false;
+    bool KeepPoints = false;    // this step's points are recorded (someone may read them)
+    uint32_t Heard = 0;         // the event callbacks either side hears, as this step saw them
     std::vector<PointRecord> Points;
   };
   enum class EventKind : uint8_t { Enter, Stay, Exit };
@@ -186,6 +193,10 @@ class PhysicsScene {
     PairState* Pair;  // null for exits
   };
   void CollectEvents();
+  /// The followed pair of `key`, new (and empty) when it was not followed.
+  PairState& PairFor(uint64_t key);
+  /// Stops following the pair at `place` (the last one takes its place).
+  void DropPair(size_t place);
   void DeliverEvents();
   void DeliverSide(const Event& e, ColliderSlot& self, ColliderSlot& other, bool selfIsA);
   bool EventStillValid(const ColliderSlot& a, const ColliderSlot& b) const;
@@ -233,7 +244,8 @@ class PhysicsScene {
 
   int _takenUp = 0;           // entries the last sync took up
   int _listeningEntries = 0;  // entries with a trigger or contact listener on their object
-  std::unordered_map<uint64_t, PairState> _pairs;
+  std::vector<PairState> _pairs;  // the followed pairs, in no order (events are sorted by key)
+  PairIndex _pairPlaces;         // where each key's pair stands in _pairs
   std::vector<Event> _events;
   Collision _collision;  // reused for every contact callback
   bool _delivering = false;

@@ -137,15 +137,38 @@ void PhysicsScene::Unpark(BodySlot& b) {
 void PhysicsScene::UnparkWoken() {
   for (size_t i = 0; i < _parked.size();) {
     BodySlot* b = _parked[i];
-    if (!_unparkAll && !b->Body->isActive()) {
+    const bool asleep = !b->Body->isActive();
+    if (!_unparkAll && asleep) {
       ++i;
       continue;
     }
     Unpark(*b);
+    // Someone began to listen: Bullet does not look at a pair of two sleeping things, so the
+    // resting touches this body dropped are measured here, for the listener to hear them begin.
+    if (asleep) FindRestingContacts(*b);
     _parked[i] = _parked.back();
     _parked.pop_back();
   }
   _unparkAll = false;
+}
+
+void PhysicsScene::FindRestingContacts(BodySlot& b) {
+  btBroadphaseProxy* proxy = b.InWorld ? b.Body->getBroadphaseHandle() : nullptr;
+  if (!proxy) return;
+  const btDispatcherInfo& info = _dynamics->getDispatchInfo();
+  for (btBroadphaseProxy* partner : b.Info.Partners) {
+    btBroadphasePair* pair = _pairCache->findPair(proxy, partner);
+    if (!pair) continue;
+    const auto* o0 = static_cast<const btCollisionObject*>(pair->m_pProxy0->m_clientObject);
+    const auto* o1 = static_cast<const btCollisionObject*>(pair->m_pProxy1->m_clientObject);
+    if (o0->isActive() || o1->isActive()) continue;  // the step measures it
+    btCollisionObjectWrapper w0(nullptr, o0->getCollisionShape(), o0, o0->getWorldTransform(), -1, -1);
+    btCollisionObjectWrapper w1(nullptr, o1->getCollisionShape(), o1, o1->getWorldTransform(), -1, -1);
+    if (!pair->m_algorithm) pair->m_algorithm = _dispatcher->findAlgorithm(&w0, &w1, nullptr, BT_CONTACT_POINT_ALGORITHMS);
+    if (!pair->m_algorithm) continue;
+    btManifoldResult result(&w0, &w1);
+    pair->m_algorithm->processCollision(&w0, &w1, info, &result);
+  }
 }
 
 void PhysicsScene::Step(float dt) {
@@ -203,7 +226,7 @@ PhysicsWorld::Stats PhysicsScene::GetStats() const {
   }
   s.Pairs = _dynamics->getPairCache()->getNumOverlappingPairs();
   s.Manifolds = _dispatcher->getNumManifolds();
-  for (const auto& [key, pair] : _pairs) {
+  for (const PairState& pair : _pairs) {
     if (pair.Entered) ++s.TouchingPairs;
   }
   s.ObjectsTakenUp = _takenUp;

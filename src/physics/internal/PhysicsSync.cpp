@@ -178,11 +178,12 @@ void PhysicsScene::EntryChanged(ObjectEntry& e, bool state) {
   _changed.push_back(&e);
 }
 
-bool PhysicsScene::HasListener(const GameObject& object) {
+uint32_t PhysicsScene::HeardEvents(const GameObject& object) {
+  uint32_t heard = 0;
   for (const auto& c : object.Components()) {
-    if (!c->IsDestroying() && (c->OverriddenCallbacks() & Callbacks::Events)) return true;
+    if (!c->IsDestroying()) heard |= c->OverriddenEventCallbacks();
   }
-  return false;
+  return heard;
 }
 
 void PhysicsScene::TakeUpChanges() {
@@ -231,7 +232,9 @@ void PhysicsScene::TakeUpState(ObjectEntry& e) {
   const GameObject& o = *e.Object;
   const bool active = o.ActiveInHierarchy() && !o.IsDestroying();
   const int layer = o.Layer();
-  const bool listens = HasListener(o);
+  const uint32_t hears = HeardEvents(o);
+  const bool listens = hears != 0;
+  e.Hears = hears;
   _listeningEntries += (listens ? 1 : 0) - (e.Listens ? 1 : 0);
   if (listens && !e.Listens) _unparkAll = true;  // its sleeping neighbours' contacts are heard now
   e.Listens = listens;

@@ -44,6 +44,7 @@ struct ObjectEntry final : ObjectObserver {
   int Layer = 0;
   bool Active = false;      ///< active in the hierarchy and not being destroyed, as last seen
   bool Listens = false;     ///< a component on it hears trigger or contact events
+  uint32_t Hears = 0;       ///< which of them (Callbacks::TriggerEnter ... ContactExit)
   bool Listed = false;      ///< in the scene's list of changed entries
   size_t ListedAt = 0;      ///< its place there
   bool StateChanged = false;  ///< activity, layer, components or enabled flags, not yet taken up
@@ -55,6 +56,8 @@ struct ObjectEntry final : ObjectObserver {
 struct ActorInfo {
   btCollisionObject* Object = nullptr;
   BodySlot* Body = nullptr;          ///< the rigid body it belongs to, or null (static)
+  // Beside Body: the pair cache reads both for every pair Bullet makes or drops.
+  std::vector<btBroadphaseProxy*> Partners;  ///< its broadphase pairs (kept by the pair cache)
   ColliderSlot* Collider = nullptr;  ///< its one collider; null for a body's main object
   uint32_t LayerBits = 0;            ///< layers of its colliders
   int Layer = 0;                     ///< layer for the collision matrix
@@ -65,7 +68,6 @@ struct ActorInfo {
   int64_t AppearedStep = -1;         ///< the step for which it was added
   int64_t SleepAtStep = -1;          ///< code-moved things: when they may sleep again
   bool InAwakeList = false;
-  std::vector<btBroadphaseProxy*> Partners;  ///< its broadphase pairs (kept by the pair cache)
   btTransform PrevPose = btTransform::getIdentity();  ///< pose before that move
 };
 
