@@ -8,7 +8,9 @@
 # implementation macro (stb) that would leak into the files after it. The list below was found
 # by building each target as one single batch (-DCMAKE_UNITY_BUILD_BATCH_SIZE=0), which shows
 # every clash in the target at once, not only those inside today's batches. When a new file
-# clashes ("redefinition of ... {anonymous}::...", "reference to ... is ambiguous"), add it here.
+# clashes ("redefinition of ... {anonymous}::...", "reference to ... is ambiguous"), add it here;
+# likewise a file whose local name only shadows another file's (-Wshadow), so that the batches
+# warn of nothing the file-at-a-time build does not.
 if(NOT DEFINED CMAKE_UNITY_BUILD)
   set(CMAKE_UNITY_BUILD ON CACHE BOOL "Compile each target's sources in batches (unity build)")
 endif()
@@ -47,6 +49,8 @@ set(TUBULAR_UNITY_ALONE
   tests/e2e/SummaryLineTest.cpp
   tests/engine/TimerTest.cpp
   tests/engine/TweenTest.cpp
+  tests/engine/WorldTest.cpp
+  tests/game/LevelLoaderTest.cpp
   tests/game/LevelMapTests.cpp
   tests/game/MessageBusTest.cpp
   tests/game/cube/AICubeControllerTests.cpp
