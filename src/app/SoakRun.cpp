@@ -83,8 +83,8 @@ std::string SoakRun::Sample::JsonLine() const {
   std::string start =
       LevelStart.empty() ? std::string() : fmt::format(R"(,"start":{0},"level_objects":{1})", nlohmann::json(LevelStart).dump(), LevelObjects);
   if (!LevelStart.empty() && Creatures > 0) {
-    start += fmt::format(R"(,"creature":{{"objects":{0},"voxels":{1},"loose":{2},"health":{3}}})", CreatureObjects, CreatureVoxels,
-                         CreatureLoose, CreatureHealth);
+    start += fmt::format(R"(,"creature":{{"name":{0},"objects":{1},"voxels":{2},"loose":{3},"health":{4}}})",
+                         nlohmann::json(CreatureName).dump(), CreatureObjects, CreatureVoxels, CreatureLoose, CreatureHealth);
   }
   return fmt::format(R"({{"wall_s":{0:.1f},"sim_s":{1:.1f},"frames":{2},"completed":{3},"failed":{4},"timeouts":{5},"level":{6},)"
                      R"("rss_mb":{7:.1f},"frame_ms":{8:.3f},"frame_ms_max":{9:.3f},"objects":{10},"bodies":{11},"static_colliders":{12}{13}}})",
@@ -95,8 +95,9 @@ std::string SoakRun::Sample::JsonLine() const {
 void SoakRun::LookAtCreatures(const World& world, Sample& look) {
   look.Creatures = look.CreatureVoxels = look.CreatureLoose = look.CreatureHealth = 0;
   look.CreatureObjects = 0;
+  look.CreatureName.clear();
   for (const VoxelObjectComponent* creature : world.FindObjectsOfType<VoxelObjectComponent>()) {
-    ++look.Creatures;
+    if (look.Creatures++ == 0) look.CreatureName = creature->GetGameObject().Name();
     look.CreatureObjects += CountTree(creature->GetGameObject());
     for (const auto& [id, voxel] : creature->GetVoxels()) {
       if (const GameObject* object = voxel.Get(); object && object->ActiveInHierarchy()) ++look.CreatureVoxels;

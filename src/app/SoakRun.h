@@ -54,6 +54,7 @@ class SoakRun {
     /// own kinematic body and a loose one its simulated body, so a creature's wounds change
     /// the body count by exactly these: the bodies less both are what the rest of the game holds.
     int Creatures = 0;
+    std::string CreatureName;   ///< the (first) creature's object name: which model it is
     long CreatureObjects = 0;   ///< objects of the creatures' trees (their removed voxels stay, inactive)
     int CreatureVoxels = 0;     ///< voxels still attached and active (back voxels are inactive, bodiless)
     int CreatureLoose = 0;      ///< voxels knocked off and still moving
@@ -61,7 +62,7 @@ class SoakRun {
     /// {"wall_s":…,"sim_s":…,"frames":…,"completed":…,"failed":…,"timeouts":…,"level":…,
     ///  "rss_mb":…,"frame_ms":…,"frame_ms_max":…,"objects":…,"bodies":…,"static_colliders":…},
     ///  with "start":"…","level_objects":… last for a level start, and after them
-    ///  "creature":{"objects":…,"voxels":…,"loose":…,"health":…} when a creature is in play
+    ///  "creature":{"name":…,"objects":…,"voxels":…,"loose":…,"health":…} when a creature is in play
     std::string JsonLine() const;
   };
 
