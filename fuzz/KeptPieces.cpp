@@ -3,6 +3,7 @@
 #include "FuzzSupport.h"
 
 #include <algorithm>
+#include <nlohmann/json.hpp>
 
 namespace tb::fuzz {
 
@@ -26,9 +27,15 @@ KeptPieces::KeptPieces() {
 KeptPieces::Loaded KeptPieces::Load(const TemplateLibrary::Source& source) {
   Loaded loaded;
   loaded.Errors = Templates().LoadSources({source});
-  for (const ContentError& e : loaded.Errors) {
-    // The name taken already (by a piece), or no usable name: the one-set reading decides.
-    if (e.File == source.FileName && e.Path == "template") loaded.StandsIn = true;
+  bool nameRefused = false;
+  for (const ContentError& e : loaded.Errors) nameRefused = nameRefused || (e.File == source.FileName && e.Path == "template");
+  if (nameRefused) {
+    // Only a piece's name makes the one-set reading differ (there the input takes the name and
+    // the piece is refused); a missing or broken name is refused the same way both times.
+    const nlohmann::json doc = nlohmann::json::parse(source.Text, nullptr, false, true);
+    if (doc.is_object() && doc.contains("template") && doc["template"].is_string()) {
+      loaded.StandsIn = std::binary_search(_names.begin(), _names.end(), doc["template"].get<std::string>());
+    }
   }
   const std::vector<std::string> now = Templates().Names();
   if (now.size() > _names.size() + 1) Fail("one file added more than one template");

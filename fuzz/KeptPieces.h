@@ -5,8 +5,8 @@
 // the fuzzer does not trace the same piece-building code on every input).
 //
 // One thing only the old way gives: a fuzzed template that takes the name of a shipped piece
-// stands in for it inside one set with the pieces. Such an input (the loader reports a problem
-// with its "template" member) is read again the old way, in a fresh World of its own.
+// stands in for it inside one set with the pieces. Such an input (the loader refuses its
+// "template" member, and it names a piece) is read again the old way, in a World of its own.
 
 #include "engine/ContentError.h"
 #include "engine/TemplateLibrary.h"
