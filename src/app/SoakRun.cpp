@@ -9,6 +9,7 @@
 #include "game/core/LevelComponent.h"
 #include "game/core/MessageBusStatic.h"
 #include "game/core/Progression.h"
+#include "game/voxel/VoxelObjectComponent.h"
 #include "physics/PhysicsWorld.h"
 #include "platform/AppRunner.h"
 
@@ -79,12 +80,31 @@ long CountTree(const GameObject& root) {
 }  // namespace
 
 std::string SoakRun::Sample::JsonLine() const {
-  const std::string start =
+  std::string start =
       LevelStart.empty() ? std::string() : fmt::format(R"(,"start":{0},"level_objects":{1})", nlohmann::json(LevelStart).dump(), LevelObjects);
+  if (!LevelStart.empty() && Creatures > 0) {
+    start += fmt::format(R"(,"creature":{{"name":{0},"objects":{1},"voxels":{2},"loose":{3},"health":{4}}})",
+                         nlohmann::json(CreatureName).dump(), CreatureObjects, CreatureVoxels, CreatureLoose, CreatureHealth);
+  }
   return fmt::format(R"({{"wall_s":{0:.1f},"sim_s":{1:.1f},"frames":{2},"completed":{3},"failed":{4},"timeouts":{5},"level":{6},)"
                      R"("rss_mb":{7:.1f},"frame_ms":{8:.3f},"frame_ms_max":{9:.3f},"objects":{10},"bodies":{11},"static_colliders":{12}{13}}})",
                      WallSeconds, SimSeconds, Frames, Completed, Failed, TimedOut, SavedLevel, ResidentMb, FrameMs, FrameMsMax, Objects,
                      Bodies, StaticColliders, start);
+}
+
+void SoakRun::LookAtCreatures(const World& world, Sample& look) {
+  look.Creatures = look.CreatureVoxels = look.CreatureLoose = look.CreatureHealth = 0;
+  look.CreatureObjects = 0;
+  look.CreatureName.clear();
+  for (const VoxelObjectComponent* creature : world.FindObjectsOfType<VoxelObjectComponent>()) {
+    if (look.Creatures++ == 0) look.CreatureName = creature->GetGameObject().Name();
+    look.CreatureObjects += CountTree(creature->GetGameObject());
+    for (const auto& [id, voxel] : creature->GetVoxels()) {
+      if (const GameObject* object = voxel.Get(); object && object->ActiveInHierarchy()) ++look.CreatureVoxels;
+    }
+    look.CreatureLoose += static_cast<int>(creature->LooseCount());
+    look.CreatureHealth += creature->GetHealth();
+  }
 }
 
 double SoakRun::ResidentMegabytes() {
@@ -127,6 +147,7 @@ bool SoakRun::Run(World& world, const Config& config, const std::function<void(c
     look.StaticColliders = physics.StaticColliders;
     look.LevelStart = std::move(name);
     look.LevelObjects = level ? CountTree(*level) : 0;
+    LookAtCreatures(world, look);
     onSample(look);
   };
 

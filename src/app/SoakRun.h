@@ -50,9 +50,19 @@ class SoakRun {
     /// (a creature's saved wounds change it).
     std::string LevelStart;
     long LevelObjects = 0;      ///< objects of the level's own tree then
+    /// The creatures in play at a level start (none: all three 0). A standing voxel has its
+    /// own kinematic body and a loose one its simulated body, so a creature's wounds change
+    /// the body count by exactly these: the bodies less both are what the rest of the game holds.
+    int Creatures = 0;
+    std::string CreatureName;   ///< the (first) creature's object name: which model it is
+    long CreatureObjects = 0;   ///< objects of the creatures' trees (their removed voxels stay, inactive)
+    int CreatureVoxels = 0;     ///< voxels still attached and active (back voxels are inactive, bodiless)
+    int CreatureLoose = 0;      ///< voxels knocked off and still moving
+    int CreatureHealth = 0;     ///< the creatures' health summed
     /// {"wall_s":…,"sim_s":…,"frames":…,"completed":…,"failed":…,"timeouts":…,"level":…,
     ///  "rss_mb":…,"frame_ms":…,"frame_ms_max":…,"objects":…,"bodies":…,"static_colliders":…},
-    ///  with "start":"…","level_objects":… last for a level start
+    ///  with "start":"…","level_objects":… last for a level start, and after them
+    ///  "creature":{"name":…,"objects":…,"voxels":…,"loose":…,"health":…} when a creature is in play
     std::string JsonLine() const;
   };
 
@@ -60,6 +70,9 @@ class SoakRun {
   /// handing `onSample` a sample every SampleSeconds, a look a second after each level start
   /// and a last sample at the end. False when the first scene did not load.
   static bool Run(World& world, const Config& config, const std::function<void(const Sample&)>& onSample);
+
+  /// Fills the creature fields of `look` from the creatures of `world`'s loaded scenes.
+  static void LookAtCreatures(const World& world, Sample& look);
 
   /// Resident memory of this process in megabytes (/proc/self/statm), 0 when unknown.
   static double ResidentMegabytes();

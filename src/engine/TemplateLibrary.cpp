@@ -213,6 +213,17 @@ void TemplateLibrary::Clear() {
   _onUse.clear();
 }
 
+bool TemplateLibrary::Unload(std::string_view name) {
+  assert(!_errors && "a template cannot be unloaded while a set loads");
+  auto it = _entries.find(name);
+  if (it == _entries.end()) return false;
+  GameObject* root = it->second.Object.Get();
+  if (root) _onUse.erase(root);
+  _entries.erase(it);
+  if (root) _world.DestroyImmediate(*root);
+  return true;
+}
+
 void TemplateLibrary::Swap(TemplateLibrary& other) {
   assert(&_world == &other._world && "templates are objects of their World");
   assert(!_errors && !other._errors && "templates cannot be traded while a set loads");

@@ -54,6 +54,10 @@ class TemplateLibrary : public WorldService {
   /// objects are queued for destruction and go at the World's next flush (a scene load, the
   /// end of a frame); copies already instantiated are not touched.
   void Clear();
+  /// Forgets template `name` and destroys its objects at once (between frames only; copies
+  /// already instantiated are not touched): a file loaded on top of a kept set, taken off
+  /// again. False when there is no such template.
+  bool Unload(std::string_view name);
   /// Trades every template with `other`, a library of the same World: a set loaded on the
   /// side (live reload checks the saved files there) takes over, or goes back.
   void Swap(TemplateLibrary& other);

@@ -36,5 +36,35 @@ TEST(SoakRun, LooksAtTheFirstLevelsStartAndSamplesTheRunningGame) {
   EXPECT_GT(looks.back().SimSeconds, 0.0);
 }
 
+// The soak tells a creature's wounds from a leak by this: a standing voxel has its own body and
+// a back voxel none, so at a level start the bodies beside the creature's are what the level
+// holds, whatever its wounds.
+TEST(SoakRun, ALevelStartCountsTheCreatureApartFromTheRestOfTheBodies) {
+  int voxelLevel = -1;
+  for (size_t i = 0; i < ShippedLevels().size() && voxelLevel < 0; ++i) {
+    if (ShippedLevels()[i].Name.rfind("Voxel", 0) == 0) voxelLevel = static_cast<int>(i);
+  }
+  ASSERT_GE(voxelLevel, 0) << "a shipped voxel level";
+  ShippedGame game(voxelLevel);
+  SoakRun::Config config;
+  config.Minutes = 2.0 / 60.0;
+  config.SampleSeconds = 10.0;
+  std::vector<SoakRun::Sample> looks;
+  ASSERT_TRUE(SoakRun::Run(game.GetWorld(), config, [&](const SoakRun::Sample& s) { looks.push_back(s); }));
+
+  ASSERT_FALSE(looks.empty());
+  const SoakRun::Sample& start = looks.front();
+  ASSERT_EQ(start.LevelStart, ShippedLevels()[static_cast<size_t>(voxelLevel)].Name) << start.JsonLine();
+  ASSERT_EQ(start.Creatures, 1) << start.JsonLine();
+  EXPECT_NE(start.CreatureName.find("Ogre"), std::string::npos) << "a fresh data folder fights the first creature: " << start.JsonLine();
+  EXPECT_EQ(start.CreatureVoxels, start.CreatureHealth) << "untouched, every standing voxel counts one point: " << start.JsonLine();
+  EXPECT_EQ(start.CreatureLoose, 0);
+  EXPECT_GT(start.CreatureObjects, start.CreatureVoxels) << "back voxels and the model's parts are objects too";
+  EXPECT_GT(start.Bodies, start.CreatureVoxels) << start.JsonLine();
+  EXPECT_LT(start.Bodies - start.CreatureVoxels, 100) << "the rider and the level's few bodies: " << start.JsonLine();
+  EXPECT_NE(start.JsonLine().find(R"(,"creature":{"name":")"), std::string::npos) << start.JsonLine();
+  for (size_t i = 1; i < looks.size(); ++i) EXPECT_EQ(looks[i].JsonLine().find("creature"), std::string::npos) << "only level starts";
+}
+
 }  // namespace
 }  // namespace tb::e2e
