@@ -1,8 +1,9 @@
 #include "app/ToolArguments.h"
 
-#include <charconv>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <system_error>
 
 namespace tb {
@@ -32,10 +33,12 @@ bool ToolArguments::Path(std::filesystem::path& into) {
 bool ToolArguments::Number(float& into, NumberRange range) {
   std::string text;
   if (!Text(text)) return false;
-  float v = 0.0f;
-  const auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
+  // strtof, not from_chars: the browser build's standard library has no floating-point
+  // from_chars. The whole word must be the number, with no space before it.
+  char* end = nullptr;
+  const float v = text.empty() || std::isspace(static_cast<unsigned char>(text[0])) ? 0.0f : std::strtof(text.c_str(), &end);
   const bool positive = range == NumberRange::Positive;
-  if (ec != std::errc() || ptr != text.data() + text.size() || !std::isfinite(v) || (positive ? v <= 0.0f : v < 0.0f)) {
+  if (end != text.c_str() + text.size() || !std::isfinite(v) || (positive ? v <= 0.0f : v < 0.0f)) {
     return Fail(_arg + (positive ? " expects a number above 0" : " expects a number of 0 or more") + ", got \"" + text + "\"");
   }
   into = v;

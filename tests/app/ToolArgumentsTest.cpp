@@ -45,6 +45,8 @@ TEST(ToolArgumentsTest, ValuesNumbersAndTheirMistakes) {
            {{"--weight", "-0.5"}, "--weight expects a number of 0 or more, got \"-0.5\""},
            {{"--size", "2x"}, "--size expects a number above 0, got \"2x\""},
            {{"--size", "inf"}, "--size expects a number above 0, got \"inf\""},
+           {{"--size", " 2"}, "--size expects a number above 0, got \" 2\""},
+           {{"--size", "2 "}, "--size expects a number above 0, got \"2 \""},
            {{"--spin", "--size", "0"}, "unknown flag --spin"},  // the first mistake is the one told
            {{"a.json", "b.json"}, "a second file: b.json"},
            {{"-"}, ""},  // a lone dash names a file, as it does for most commands
