@@ -247,7 +247,11 @@ await check('the simulation cost is reported beside the native build\'s', async 
   for (let i = 0; i < figureRuns; ++i) {
     if (hasNative) {
       const dataDir = fs.mkdtempSync(path.join(os.tmpdir(), 'tubular-native-'));
-      const run = spawnSync(nativeBinary, ['--headless', '--bot', '--level', '0', '--data-dir', dataDir], { encoding: 'utf8' });
+      // An empty cache folder: the page builds the tube's collision tree in the level's first
+      // frame on every load, so the native run must too, or the two would not do the same work.
+      const cacheDir = fs.mkdtempSync(path.join(os.tmpdir(), 'tubular-native-cache-'));
+      const run = spawnSync(nativeBinary, ['--headless', '--bot', '--level', '0', '--data-dir', dataDir],
+        { encoding: 'utf8', env: { ...process.env, XDG_CACHE_HOME: cacheDir } });
       const out = ((run.stdout || '') + (run.stderr || '')).split('\n');
       const m = out.map(line).find((x) => x.length);
       expect(run.status === 0 && m, `the native build failed to play level 0 (exit ${run.status})`);

@@ -35,7 +35,10 @@ const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
 function runNative() {
   const dataDir = fs.mkdtempSync(path.join(os.tmpdir(), 'tubular-native-'));
-  const run = spawnSync(nativeBinary, ['--headless', '--bot', '--level', '0', '--data-dir', dataDir], { encoding: 'utf8' });
+  // An empty cache folder, as the page has on every load (see browser-tests.mjs).
+  const cacheDir = fs.mkdtempSync(path.join(os.tmpdir(), 'tubular-native-cache-'));
+  const run = spawnSync(nativeBinary, ['--headless', '--bot', '--level', '0', '--data-dir', dataDir],
+    { encoding: 'utf8', env: { ...process.env, XDG_CACHE_HOME: cacheDir } });
   return figure((run.stdout || '') + (run.stderr || ''));
 }
 
