@@ -152,18 +152,7 @@ std::vector<ContentError> LiveReload::CheckSavedContent(TemplateLibrary& staged,
       if (auto it = doc->find("objects"); it != doc->end() && it->is_array()) objects = &*it;
     }
     if (built.Loaded && objects) {
-      // The file's objects pair with the built roots; ones the loader left out are skipped by name.
-      size_t at = 0;
-      for (size_t i = 0; i < objects->size() && at < built.Roots.size(); ++i) {
-        const Json& o = (*objects)[i];
-        GameObject& candidate = *built.Roots[at];
-        if (objects->size() != built.Roots.size() && o.is_object() && o.contains("name") && o["name"].is_string() &&
-            o["name"].get<std::string>() != candidate.Name()) {
-          continue;
-        }
-        LevelChecker::CheckTree(ContentPaths::DisplayName(file, _contentDir), o, ContentJson::Element("objects", i), candidate, problems);
-        ++at;
-      }
+      LevelChecker::CheckSceneObjects(ContentPaths::DisplayName(file, _contentDir), *objects, built.Roots, problems);
     }
     // Built inert only to be checked.
     for (GameObject* root : built.Roots) _world.Destroy(*root);

@@ -706,20 +706,24 @@ std::vector<ContentError> LevelChecker::CheckContent(const fs::path& contentDir)
     SceneFileResult built = SceneFile::LoadFile(scratch, file, SceneFile::Build::Inert, contentDir);
     auto objects = doc->find("objects");
     if (!built.Loaded || objects == doc->end() || !objects->is_array()) continue;
-    // Pair the file's objects with the built roots; ones the loader left out are skipped by name.
-    size_t at = 0;
-    for (size_t i = 0; i < objects->size() && at < built.Roots.size(); ++i) {
-      const Json& o = (*objects)[i];
-      GameObject& candidate = *built.Roots[at];
-      if (objects->size() != built.Roots.size() && o.is_object() && o.contains("name") && o["name"].is_string() &&
-          o["name"].get<std::string>() != candidate.Name()) {
-        continue;
-      }
-      CheckTree(ContentPaths::DisplayName(file, contentDir), o, ContentJson::Element("objects", i), candidate, errors);
-      ++at;
-    }
+    CheckSceneObjects(ContentPaths::DisplayName(file, contentDir), *objects, built.Roots, errors);
   }
   return errors;
+}
+
+void LevelChecker::CheckSceneObjects(const std::string& fileName, const Json& objects, const std::vector<GameObject*>& roots,
+                                     std::vector<ContentError>& out) {
+  size_t at = 0;
+  for (size_t i = 0; i < objects.size() && at < roots.size(); ++i) {
+    const Json& o = objects[i];
+    GameObject& candidate = *roots[at];
+    if (objects.size() != roots.size() && o.is_object() && o.contains("name") && o["name"].is_string() &&
+        o["name"].get<std::string>() != candidate.Name()) {
+      continue;
+    }
+    CheckTree(fileName, o, ContentJson::Element("objects", i), candidate, out);
+    ++at;
+  }
 }
 
 }  // namespace tb

@@ -35,6 +35,11 @@ class LevelChecker {
   static void CheckTree(const std::string& fileName, const Json& json, const std::string& path, GameObject& root,
                         std::vector<ContentError>& out);
 
+  /// CheckTree for each object of a scene file's "objects" array against the roots the loader
+  /// built from it, paired in order; objects the loader left out are skipped by name.
+  static void CheckSceneObjects(const std::string& fileName, const Json& objects, const std::vector<GameObject*>& roots,
+                                std::vector<ContentError>& out);
+
   /// The object of `root` (built from `json`, found at `path`) that a problem at `problemPath`
   /// is about: the one written at the longest part of that path; `root` when none is nearer.
   static const GameObject* ObjectAt(const Json& json, const std::string& path, GameObject& root, const std::string& problemPath);
