@@ -197,8 +197,10 @@ bool SoakRun::Run(World& world, const Config& config, const std::function<void(c
       if (const SceneInfo* active = world.ActiveScene()) world.LoadScene(active->Name, LoadSceneMode::Single);
     }
 
+    // A level start already loaded is looked at before the run ends, however slow its first
+    // frames were: its look is at most a second of game time away.
     const double wall = since(start);
-    if (wall >= seconds) break;
+    if (wall >= seconds && counter.LoadedFrames < 0) break;
     if (wall >= nextSample) {
       take();
       nextSample += config.SampleSeconds;

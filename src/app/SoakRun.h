@@ -68,7 +68,8 @@ class SoakRun {
 
   /// Loads the first scene into `world` and plays with the autopilot for the configured time,
   /// handing `onSample` a sample every SampleSeconds, a look a second after each level start
-  /// and a last sample at the end. False when the first scene did not load.
+  /// and a last sample at the end (after the look at a level that had started by then).
+  /// False when the first scene did not load.
   static bool Run(World& world, const Config& config, const std::function<void(const Sample&)>& onSample);
 
   /// Fills the creature fields of `look` from the creatures of `world`'s loaded scenes.
