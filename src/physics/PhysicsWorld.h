@@ -92,6 +92,10 @@ class PhysicsWorld : public WorldService {
     int ObjectsTakenUp = 0;   ///< objects whose moves or changes the last step took up
     int Shapes = 0;           ///< distinct Bullet shapes of the colliders in the simulation
     int TriangleTreesBuilt = 0;  ///< triangle mesh trees built so far (a shared one counts once)
+    /// Wall time spent inside Bullet's own step (collision detection, the solver,
+    /// integration, continuous collision) since the scene was made, seconds: what a frame
+    /// costs beyond it is ours.
+    double BulletStepSeconds = 0.0;
   };
   Stats GetStats() const;
 

@@ -251,6 +251,7 @@ class PhysicsScene {
   bool _delivering = false;
 
   int _stillLeavesBalanced = 0;  // leaves of the still tree at its last rebuild
+  double _bulletStepSeconds = 0.0;  // inside Bullet's step, summed
   uint32_t _nextSerial = 1;
   int64_t _step = 0;  // the step being prepared (moves between steps count for the next one)
   bool _queriesHitTriggers = true;

@@ -4,9 +4,12 @@
 #include "engine/GameObject.h"
 #include "physics/Rigidbody.h"
 #include "physics/internal/PhysicsScene.h"
+
+#include <chrono>
 #include "physics/internal/SceneHelpers.h"
 
 #include <algorithm>
+#include <chrono>
 #include <unordered_set>
 
 namespace tb::detail {
@@ -174,7 +177,9 @@ void PhysicsScene::FindRestingContacts(BodySlot& b) {
 void PhysicsScene::Step(float dt) {
   SyncAll();
   UnparkWoken();
+  const auto bulletBegan = std::chrono::steady_clock::now();
   _dynamics->stepSimulation(dt, 0);
+  _bulletStepSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - bulletBegan).count();
   KeepStillTreeBalanced();
   SleepIdle();
   WriteBack(dt);
@@ -226,6 +231,7 @@ PhysicsWorld::Stats PhysicsScene::GetStats() const {
   }
   s.Pairs = _dynamics->getPairCache()->getNumOverlappingPairs();
   s.Manifolds = _dispatcher->getNumManifolds();
+  s.BulletStepSeconds = _bulletStepSeconds;
   for (const PairState& pair : _pairs) {
     if (pair.Entered) ++s.TouchingPairs;
   }
