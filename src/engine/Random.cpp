@@ -30,10 +30,18 @@ int Random::Range(int min, int max) {
   return d(Engine());
 }
 
+Vec3 Random::InBox(Vec3 min, Vec3 max) {
+  // Three statements: the arguments of one call may be evaluated in any order.
+  const float z = Range(min.z, max.z);
+  const float y = Range(min.y, max.y);
+  const float x = Range(min.x, max.x);
+  return {x, y, z};
+}
+
 Vec3 Random::InsideUnitSphere() {
   // Rejection sampling keeps the spread uniform.
   for (;;) {
-    const Vec3 p(Range(-1.0f, 1.0f), Range(-1.0f, 1.0f), Range(-1.0f, 1.0f));
+    const Vec3 p = InBox(Vec3(-1.0f), Vec3(1.0f));
     if (glm::dot(p, p) <= 1.0f) return p;
   }
 }

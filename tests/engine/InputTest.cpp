@@ -95,5 +95,24 @@ TEST(Random, SeededSequencesRepeatAndStayInRange) {
   EXPECT_EQ(Random::Range(5, 5), 5);
 }
 
+// A seed must give the same points in the browser build (clang) as on the desktop (gcc), and
+// the two compilers evaluate a call's arguments in opposite orders: points are drawn in one
+// fixed order, z first.
+TEST(Random, PointsDrawTheirCoordinatesInOneOrderWhateverTheCompiler) {
+  Random::SetSeed(9);
+  const float z = Random::Range(4.0f, 5.0f), y = Random::Range(2.0f, 3.0f), x = Random::Range(0.0f, 1.0f);
+  Random::SetSeed(9);
+  EXPECT_EQ(Random::InBox(Vec3(0.0f, 2.0f, 4.0f), Vec3(1.0f, 3.0f, 5.0f)), Vec3(x, y, z));
+  // A seed whose first draw falls inside the sphere: that draw is the point.
+  for (uint32_t seed = 1;; ++seed) {
+    Random::SetSeed(seed);
+    const float sz = Random::Range(-1.0f, 1.0f), sy = Random::Range(-1.0f, 1.0f), sx = Random::Range(-1.0f, 1.0f);
+    if (sx * sx + sy * sy + sz * sz > 1.0f) continue;
+    Random::SetSeed(seed);
+    EXPECT_EQ(Random::InsideUnitSphere(), Vec3(sx, sy, sz));
+    break;
+  }
+}
+
 }  // namespace
 }  // namespace tb

@@ -250,7 +250,7 @@ TEST_F(PhysicsTest, PileOfSmallCubesStaysOnAThinTriangleMeshTrack) {
   Random::SetSeed(7);
   std::vector<GameObject*> cubes;
   for (int i = 0; i < 150; ++i) {
-    const Vec3 at(Random::Range(-2.0f, 2.0f), Random::Range(2.0f, 8.0f), Random::Range(-2.0f, 2.0f));
+    const Vec3 at = Random::InBox(Vec3(-2.0f, 2.0f, -2.0f), Vec3(2.0f, 8.0f, 2.0f));
     GameObject& cube = Object("Cube", at);
     Box(cube, Vec3(0.2f));
     Body(cube, false, 0.1f);

@@ -225,9 +225,8 @@ TEST_P(VoxelGridTest, TellsWhereAStandingVoxelIsAsPhysicsDoes) {
   for (int i = 0; i < 600; ++i) {
     // Anywhere in and around the block, never within a tenth of a cell of a face (the
     // physics shapes round their edges there).
-    const glm::ivec3 at(static_cast<int>(Random::Range(-1.0f, 9.0f)), static_cast<int>(Random::Range(-1.0f, 7.0f)),
-                        static_cast<int>(Random::Range(-1.0f, 6.0f)));
-    const Vec3 offset(Random::Range(-0.4f, 0.4f), Random::Range(-0.4f, 0.4f), Random::Range(-0.4f, 0.4f));
+    const glm::ivec3 at(Random::InBox(Vec3(-1.0f), Vec3(9.0f, 7.0f, 6.0f)));
+    const Vec3 offset = Random::InBox(Vec3(-0.4f), Vec3(0.4f));
     const Vec3 point = creature->Root->GetTransform().TransformPoint((Vec3(at) + offset) * cell);
     const bool expected = !physics->OverlapSphere(point, 0.001f, LayerMask::Of(kVoxelLayer)).empty();
     EXPECT_EQ(grid.SolidAt(rootToWorld, point), expected) << "cell " << at.x << "," << at.y << "," << at.z;
