@@ -20,8 +20,14 @@ std::vector<QualityLevel> BuiltinLevels() {
   };
 }
 
+State Fresh() {
+  State state;
+  state.Levels = BuiltinLevels();
+  return state;
+}
+
 State& Get() {
-  static State state{BuiltinLevels()};
+  static State state = Fresh();
   return state;
 }
 }  // namespace
@@ -55,6 +61,6 @@ void QualitySettings::SetTargetFrameRate(int framesPerSecond) { Get().TargetFram
 int QualitySettings::RenderingInterval() { return Get().RenderingInterval; }
 void QualitySettings::SetRenderingInterval(int interval) { Get().RenderingInterval = std::max(1, interval); }
 
-void QualitySettings::Reset() { Get() = State{BuiltinLevels()}; }
+void QualitySettings::Reset() { Get() = Fresh(); }
 
 }  // namespace tb
