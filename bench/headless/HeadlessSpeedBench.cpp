@@ -17,6 +17,10 @@
 //   startup_ms  the median start-up the run was corrected by
 //   cpu_us_frame  as us_frame, from the processor time of the runs (user and system) instead
 //               of the wall: steadier on a machine that other work keeps busy
+//   bullet_us   of us_frame, the wall time inside Bullet's own step (the summary's bullet_s
+//               over the frames)
+//   ours_us     the rest of us_frame: the game, the autopilot, the engine's frame and the
+//               physics layer around Bullet
 //
 // Every benchmark repeats (--runs N, default 5) and reports medians; after Google Benchmark's
 // own report a table lists the medians once more, one line a level, and a last line holds them
@@ -179,7 +183,9 @@ std::vector<Level> ShippedLevels(std::string& error) {
 }
 
 struct LevelSample {
-  double SimSeconds = 0.0, Frames = 0.0, RunSeconds = 0.0, PlaySeconds = 0.0, PlayCpuSeconds = 0.0;
+  double SimSeconds = 0.0, Frames = 0.0, RunSeconds = 0.0, PlaySeconds = 0.0, PlayCpuSeconds = 0.0, BulletSeconds = 0.0;
+  double PerFrame() const { return PlaySeconds / Frames * 1e6; }
+  double BulletPerFrame() const { return BulletSeconds / Frames * 1e6; }
 };
 
 double g_startup = 0.0;     // median start-up, wall seconds
@@ -234,6 +240,7 @@ void BM_Level(benchmark::State& state, Level level) {
     s.RunSeconds = r.WallSeconds;
     s.PlaySeconds = std::max(r.WallSeconds - g_startup, 1e-6);
     s.PlayCpuSeconds = std::max(r.CpuSeconds - g_startupCpu, 1e-6);
+    s.BulletSeconds = summary.value("bullet_s", 0.0);
     g_samples[level.Name].push_back(s);
     state.SetIterationTime(s.PlaySeconds);
     state.counters["sim_s"] = s.SimSeconds;
@@ -243,29 +250,35 @@ void BM_Level(benchmark::State& state, Level level) {
     state.counters["us_frame"] = s.PlaySeconds / s.Frames * 1e6;
     state.counters["startup_ms"] = g_startup * 1e3;
     state.counters["cpu_us_frame"] = s.PlayCpuSeconds / s.Frames * 1e6;
+    state.counters["bullet_us"] = s.BulletPerFrame();
+    state.counters["ours_us"] = s.PerFrame() - s.BulletPerFrame();
     if (summary.value("outcome", std::string()) != "completed") state.SetLabel("outcome: " + summary.value("outcome", std::string("?")));
   }
 }
 
 void PrintTable(const std::vector<Level>& levels) {
   std::printf("\nMedians of %d runs (%s, %s):\n", g_runs, g_game.c_str(), g_cold ? "every run from an empty cache folder" : "levels played again");
-  std::printf("%-10s %8s %7s %7s %8s %10s %9s %11s %13s\n", "level", "sim_s", "frames", "run_s", "play_s", "x_realtime", "us_frame", "startup_ms",
-              "cpu_us_frame");
+  std::printf("%-10s %8s %7s %7s %8s %10s %9s %10s %8s %11s %13s\n", "level", "sim_s", "frames", "run_s", "play_s", "x_realtime", "us_frame",
+              "bullet_us", "ours_us", "startup_ms", "cpu_us_frame");
   for (const Level& level : levels) {
     const auto it = g_samples.find(level.Name);
     if (it == g_samples.end() || it->second.empty()) continue;
-    std::vector<double> sim, frames, run, play, factor, perFrame, cpuPerFrame;
+    std::vector<double> sim, frames, run, play, factor, perFrame, cpuPerFrame, bullet, ours;
     for (const LevelSample& s : it->second) {
       sim.push_back(s.SimSeconds);
       frames.push_back(s.Frames);
       run.push_back(s.RunSeconds);
       play.push_back(s.PlaySeconds);
       factor.push_back(s.SimSeconds / s.PlaySeconds);
-      perFrame.push_back(s.PlaySeconds / s.Frames * 1e6);
+      perFrame.push_back(s.PerFrame());
       cpuPerFrame.push_back(s.PlayCpuSeconds / s.Frames * 1e6);
+      bullet.push_back(s.BulletPerFrame());
+      ours.push_back(s.PerFrame() - s.BulletPerFrame());
     }
-    std::printf("%-10s %8.3f %7.0f %7.3f %8.3f %10.0f %9.1f %11.1f %13.1f\n", level.Name.c_str(), Median(sim), Median(frames), Median(run),
-                Median(play), Median(factor), Median(perFrame), g_startup * 1e3, Median(cpuPerFrame));
+    // Each column its own median, so bullet_us and ours_us need not add up to us_frame.
+    std::printf("%-10s %8.3f %7.0f %7.3f %8.3f %10.0f %9.1f %10.1f %8.1f %11.1f %13.1f\n", level.Name.c_str(), Median(sim), Median(frames),
+                Median(run), Median(play), Median(factor), Median(perFrame), Median(bullet), Median(ours), g_startup * 1e3,
+                Median(cpuPerFrame));
   }
   std::printf("start-up taken off each run: %.1f ms (processor time %.1f ms); the Startup benchmark's median: %.1f ms of %zu runs\n",
               g_startup * 1e3, g_startupCpu * 1e3, Median(g_startups) * 1e3, g_startups.size());

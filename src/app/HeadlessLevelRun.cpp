@@ -17,6 +17,7 @@
 #include "game/voxel/SkateLauncher.h"
 #include "game/voxel/VoxelEnemySpawner.h"
 #include "game/voxel/VoxelObjectComponent.h"
+#include "physics/PhysicsWorld.h"
 #include "platform/AppRunner.h"
 
 #include <algorithm>
@@ -122,9 +123,9 @@ std::string HeadlessLevelRun::Summary::JsonLine() const {
   if (Number) rider += fmt::format(R"(,"number":{0})", *Number);
   if (Board) rider += fmt::format(R"(,"board":{0:.2f})", *Board);
   if (Closest) rider += fmt::format(R"(,"closest":{{"margin":{0:.2f},"volume":{1}}})", *Closest, nlohmann::json(ClosestTo).dump());
-  return fmt::format(R"({{"level":{0},"template":{1},"mode":{2},"outcome":{3},"sim_seconds":{4:.3f},"frames":{5}{6}{7}{8}{9}}})", Level,
-                     nlohmann::json(Template).dump(), nlohmann::json(Mode).dump(), nlohmann::json(Outcome).dump(), SimSeconds, Frames,
-                     skipped, balls, creature, rider);
+  return fmt::format(R"({{"level":{0},"template":{1},"mode":{2},"outcome":{3},"sim_seconds":{4:.3f},"frames":{5}{6}{7}{8}{9},"bullet_s":{10:.4f}}})",
+                     Level, nlohmann::json(Template).dump(), nlohmann::json(Mode).dump(), nlohmann::json(Outcome).dump(), SimSeconds,
+                     Frames, skipped, balls, creature, rider, BulletSeconds);
 }
 
 HeadlessLevelRun::Summary HeadlessLevelRun::Run(World& world, const Config& config) {
@@ -174,7 +175,9 @@ HeadlessLevelRun::Summary HeadlessLevelRun::Run(World& world, const Config& conf
     const int after = watcher.Creature ? watcher.Creature->GetHealth() : 0;
     summary.Creature = Summary::CreatureHealth{watcher.CreatureId, watcher.HealthBefore, std::max(after, 0)};
   }
-  // Wall time, so not in the summary (which is the same for the same run on any machine).
+  summary.BulletSeconds = world.Service<PhysicsWorld>().GetStats().BulletStepSeconds;
+  // Wall time, so not in the summary beside Bullet's share (the rest of the line is the same
+  // for the same run on any machine).
   Log::Info("Simulated {0} frames at {1:.1f} us a frame", timer.Frames(), timer.MeanMicros());
   return summary;
 }

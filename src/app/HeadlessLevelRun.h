@@ -65,11 +65,16 @@ class HeadlessLevelRun {
     std::string ClosestTo;
     std::optional<int> Number;
     std::optional<float> Board;
+    /// Wall seconds spent inside Bullet's own step over the whole run: the one figure of the
+    /// line that differs between machines and runs, so that a frame's cost splits into
+    /// Bullet's and the game's.
+    double BulletSeconds = 0.0;
     /// {"level":N,"template":"…","mode":"…","outcome":"…","sim_seconds":S,"frames":F}, then
     /// "skipped":[{"index":…,"template":"…"}] when templates were passed over, "balls":N (handed
     /// to its cannon) and "fired":M for a marble level, and for a level with a creature
     /// "creature":{"id":…,"health_before":…,"health_after":…}, then "number":N and "board":B
-    /// where the rider has them and "closest":{"margin":M,"volume":"…"} before the end.
+    /// where the rider has them and "closest":{"margin":M,"volume":"…"} before the end, and
+    /// last "bullet_s":B.
     std::string JsonLine() const;
   };
 

@@ -139,18 +139,25 @@ void BotPerception::Reset() {
   _speed = 0.0f;
 }
 
-const SplineComponent* BotPerception::ChooseTrack(Vec3 rider) {
+const SplineComponent* BotPerception::ChooseTrack(Vec3 rider, SplineSample& at) {
   SplineComponent* current = _track.Get();
   float currentDistance = std::numeric_limits<float>::max();
-  if (current) currentDistance = glm::length(current->Project(rider).Position - rider);
+  SplineSample currentAt;
+  if (current) {
+    currentAt = current->Project(rider);
+    currentDistance = glm::length(currentAt.Position - rider);
+  }
   SplineComponent* best = current;
   float bestDistance = currentDistance - kTrackSwitchMargin;
+  at = currentAt;
   for (SplineComponent* spline : _scene.Tracks()) {
     if (spline == current || spline->Length() <= 0.0f) continue;
-    const float d = glm::length(spline->Project(rider).Position - rider);
+    const SplineSample s = spline->Project(rider);
+    const float d = glm::length(s.Position - rider);
     if (d < bestDistance) {
       best = spline;
       bestDistance = d;
+      at = s;
     }
   }
   if (best != current) {
@@ -231,11 +238,11 @@ BotPerception::View BotPerception::Look(const World& world, double now) {
   }
   view.Mode = _mode;
 
-  view.Track = ChooseTrack(view.RiderPosition);
+  // The rider's place on the chosen track comes with the choice: it is the same projection.
+  view.Track = ChooseTrack(view.RiderPosition, view.RiderSample);
   if (!view.Track) return view;
   view.HasRider = true;
   view.TrackLength = std::max(view.Track->Length(), 1e-3f);
-  view.RiderSample = view.Track->Project(view.RiderPosition);
   view.RiderAngle = AngleAround(view.RiderSample, view.RiderPosition);
   view.RiderLateral = glm::dot(view.RiderPosition - view.RiderSample.Position, view.RiderSample.Right);
   view.RiderRadial = glm::length(view.RiderPosition - view.RiderSample.Position);

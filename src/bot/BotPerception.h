@@ -86,7 +86,8 @@ class BotPerception {
   static BotNumberMode ModeOfLevel(const GameObject& levelRoot);
 
  private:
-  const SplineComponent* ChooseTrack(Vec3 rider);
+  /// The track the rider is on, and in `at` the rider projected onto it.
+  const SplineComponent* ChooseTrack(Vec3 rider, SplineSample& at);
   void AddPiece(View& view, const GameObject& object, PieceKind kind, float lookAhead);
 
   BotSceneIndex _scene;

@@ -91,6 +91,7 @@ void CubePlanner::LearnLevel(const World& world) {
   for (AICubeController* ai : world.FindObjectsOfType<AICubeController>()) _cubes.emplace_back(&ai->GetGameObject());
   for (CubeFailVolume* v : world.FindObjectsOfType<CubeFailVolume>()) _spikes.emplace_back(&v->GetGameObject());
   for (CubeGuard* g : world.FindObjectsOfType<CubeGuard>()) _guards.emplace_back(&g->GetGameObject());
+  _projections.Clear();
   _lastTime = -1.0;
   _speed = 0.0f;
   _lastWanted = 0.0f;
@@ -120,7 +121,7 @@ void CubePlanner::AddCube(BotPerception::View& view, const GameObject& cube, flo
   view.Pieces.push_back(piece);
 }
 
-void CubePlanner::AddVolume(BotPerception::View& view, const GameObject& volume, Kind kind, float lookAhead) const {
+void CubePlanner::AddVolume(BotPerception::View& view, const GameObject& volume, Kind kind, float lookAhead) {
   if (glm::length(volume.GetTransform().Position() - view.RiderPosition) > lookAhead + 20.0f) return;
   std::vector<Vec3> points;
   for (const Collider* c : volume.GetComponentsInChildren<Collider>()) {
@@ -136,7 +137,7 @@ void CubePlanner::AddVolume(BotPerception::View& view, const GameObject& volume,
   float reference = 0.0f, lo = 0.0f, hi = 0.0f;
   bool first = true;
   for (const Vec3& p : points) {
-    const SplineSample s = view.Track->Project(p, from, to);
+    const SplineSample s = _projections.Project(*view.Track, p, from, to);
     const float ahead = (s.Percent - view.RiderSample.Percent) * length;
     piece.AheadNear = std::min(piece.AheadNear, ahead);
     piece.AheadFar = std::max(piece.AheadFar, ahead);
@@ -198,6 +199,7 @@ BotPerception::View CubePlanner::Look(const World& world, double now) {
   for (const Handle<GameObject>& g : _guards) {
     if (g && !g->IsDestroying()) AddVolume(view, *g, Kind::Rider, lookAhead);
   }
+  _projections.Sweep();
   std::sort(view.Pieces.begin(), view.Pieces.end(), [](const Piece& a, const Piece& b) { return a.AheadNear < b.AheadNear; });
   return view;
 }

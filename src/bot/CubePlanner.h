@@ -8,6 +8,7 @@
 
 #include "bot/BotPerception.h"
 #include "bot/BotPlanner.h"
+#include "bot/TrackProjections.h"
 #include "engine/Handle.h"
 
 #include <vector>
@@ -50,11 +51,14 @@ class CubePlanner {
   void AddCube(BotPerception::View& view, const GameObject& cube, float lookAhead) const;
   /// The cube to chase in `view`, or null.
   const BotPerception::Piece* ChooseTarget(const BotPerception::View& view) const;
-  void AddVolume(BotPerception::View& view, const GameObject& volume, BotPerception::PieceKind kind, float lookAhead) const;
+  void AddVolume(BotPerception::View& view, const GameObject& volume, BotPerception::PieceKind kind, float lookAhead);
 
   Handle<LevelComponent> _level;
   Handle<SplineComponent> _track;
   std::vector<Handle<GameObject>> _cubes, _spikes, _guards;
+  /// The volumes' corners on the track: spikes and guards stand still, so most answers hold
+  /// from one frame to the next.
+  TrackProjections _projections;
   double _lastTime = -1.0;
   float _lastDistance = 0.0f;
   float _speed = 0.0f;

@@ -20,6 +20,7 @@ SplineSample TrackProjections::Project(const SplineComponent& track, Vec3 point,
   // Another track, or this one changed or moved: nothing found before holds.
   if (&track != _track || track.ChangeVersion() != _trackVersion || track.GetTransform().ChangeVersion() != _poseVersion) {
     _points.clear();
+    _hasRange = false;
     _track = &track;
     _trackVersion = track.ChangeVersion();
     _poseVersion = track.GetTransform().ChangeVersion();
@@ -43,7 +44,11 @@ SplineSample TrackProjections::Project(const SplineComponent& track, Vec3 point,
       return e.Sample;
     }
   }
-  e.Sample = track.Project(point, from, to);
+  if (!_hasRange || _range.Local.From != from || _range.Local.To != to) {
+    _range = track.MakeRange(from, to);
+    _hasRange = true;
+  }
+  if (!track.ProjectOntoStart(_range, point, e.Sample)) e.Sample = track.Project(point, from, to);
   e.Distance = glm::length(point - e.Sample.Position);
   e.From = from;
   e.To = to;

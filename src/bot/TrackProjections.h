@@ -5,17 +5,17 @@
 // frame, so a point's nearest place on the track found before still holds as long as it
 // stays inside the window and the stretch the window gained comes nowhere nearer (a test of
 // a segment's bounds or two). Only points that moved, left that answer behind or met a nearer
-// stretch are projected again.
+// stretch are projected again; of those, the points behind the window (pieces the rider has
+// passed), whose answer is the window's start, are mostly shown to be so by a few bounds.
 
 #include "engine/Spline.h"
+#include "engine/SplineComponent.h"
 
 #include <array>
 #include <cstdint>
 #include <unordered_map>
 
 namespace tb {
-
-class SplineComponent;
 
 class TrackProjections {
  public:
@@ -25,7 +25,11 @@ class TrackProjections {
   /// Forgets the points not asked for since the last call (call it once a frame).
   void Sweep();
   /// Forgets everything.
-  void Clear() { _points.clear(); }
+  void Clear() {
+    _points.clear();
+    _hasRange = false;
+    _track = nullptr;
+  }
   /// Points projected afresh and answered from before, since the last Clear (for tests).
   uint64_t Projected() const { return _projected; }
   uint64_t Reused() const { return _reused; }
@@ -42,6 +46,9 @@ class TrackProjections {
       return (static_cast<size_t>(k[0]) * 0x9e3779b1u) ^ (static_cast<size_t>(k[1]) * 0x85ebca77u) ^ (static_cast<size_t>(k[2]) * 0xc2b2ae3du);
     }
   };
+  // The window of the last fresh projections, made ready for the points behind its start.
+  SplineComponent::Range _range;
+  bool _hasRange = false;
   // The track the points were projected onto, as it was then.
   const SplineComponent* _track = nullptr;
   uint64_t _trackVersion = 0, _poseVersion = 0;

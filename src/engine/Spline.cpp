@@ -468,14 +468,22 @@ struct CurveProbe {
     }
   }
 
-  void Search(const At& a, const At& b, int depth) const {
+  // How far g' may differ inside [a, b] from its value at the nearer end: half the width times
+  // a bound on |g''|.
+  double SlopeSlack(const At& a, const At& b) const {
     const double w = b.U - a.U;
     // A bound on |g''| = |3 C' . C'' + (C - p) . 6 D| over the interval, from bounds on each
     // factor: the norm of C'' (linear in u) peaks at an end, and every u is within w / 2 of one.
     const double acc = std::sqrt(std::max(a.Acc2, b.Acc2));
     const double speed = std::sqrt(std::max(a.Speed2, b.Speed2)) + 0.5 * w * acc;
     const double dist = std::sqrt(std::max(a.Dist2, b.Dist2)) + 0.5 * w * speed;
-    const double bound = 0.5 * w * (3.0 * speed * acc + dist * 6.0 * glm::length(D));
+    return 0.5 * w * (3.0 * speed * acc + dist * 6.0 * glm::length(D));
+  }
+  /// g rises over [a, b] (the squared distance is convex there), as Search first tests it.
+  bool Convex(const At& a, const At& b) const { return std::min(a.DG, b.DG) > SlopeSlack(a, b); }
+
+  void Search(const At& a, const At& b, int depth) const {
+    const double bound = SlopeSlack(a, b);
     if (std::min(a.DG, b.DG) > bound) {
       if (a.G < 0.0 && b.G > 0.0) Root(a, b);
       return;
@@ -540,6 +548,84 @@ bool Spline::MayComeWithin(Vec3 point, float from, float to, float distance) con
     if (glm::dot(off, off) < reach * reach) return true;
   }
   return false;
+}
+
+Spline::Range Spline::MakeRange(float from, float to) const {
+  Range r;
+  r.From = std::isfinite(from) ? glm::clamp(from, 0.0f, 1.0f) : 0.0f;
+  r.To = std::isfinite(to) ? glm::clamp(to, 0.0f, 1.0f) : 1.0f;
+  if (r.From > r.To) std::swap(r.From, r.To);
+  if (_segments.empty() || _length <= 0.0f) return r;
+  const Location first = Locate(r.From * _length), last = Locate(r.To * _length);
+  r.FirstSegment = first.Segment;
+  r.FirstU = first.U;
+  r.LastSegment = last.Segment;
+  r.LastU = last.U;
+  // What Project makes of a best place at the range's very start (u = first.U).
+  const double u = static_cast<double>(first.U);
+  const float percent = glm::clamp(DistanceAt(first.Segment, u) / _length, r.From, r.To);
+  r.Start = FrameAt(first, percent);
+  const Segment& seg = _segments[static_cast<size_t>(first.Segment)];
+  r.Start.Position = Vec3(CurvePos(seg.A, seg.B, seg.C, seg.D, u));
+  r.Usable = true;
+  return r;
+}
+
+bool Spline::ProjectOntoStart(const Range& range, Vec3 point, SplineSample& out) const {
+  if (!range.Usable || _segments.empty() || _length <= 0.0f || !Finite(point)) return false;
+  const int S = _samplesPerSegment;
+  const double du = 1.0 / S;
+  const int si0 = range.FirstSegment;
+  const Segment& seg = _segments[static_cast<size_t>(si0)];
+  const double uLo = static_cast<double>(range.FirstU);
+  const double uHi = si0 == range.LastSegment ? static_cast<double>(range.LastU) : 1.0;
+  const int k0 = std::clamp(static_cast<int>(uLo * S), 0, S - 1);
+  const double ua = std::max(k0 * du, uLo), ub = std::min((k0 + 1) * du, uHi);
+  if (!(ua < ub)) return false;
+
+  // The start's own table interval, as Project refines it: where the squared distance is
+  // shown to be convex over the interval (Search's own test) and rising from its start, the
+  // refinement considers the two ends only, and the start is the nearer.
+  const DVec3 p(point);
+  double unusedDist2 = std::numeric_limits<double>::infinity(), unusedU = 0.0;
+  const CurveProbe probe{seg.A - p, seg.B, seg.C, seg.D, unusedDist2, unusedU};
+  const CurveProbe::At a = probe.Eval(ua), b = probe.Eval(ub);
+  if (!(a.G > 0.0) || !(b.Dist2 > a.Dist2) || !probe.Convex(a, b)) return false;
+
+  // Nothing else in the range may come as near: every other table interval's chord, widened
+  // by how far the curve strays from it, stays clear of the distance with a margin well above
+  // the rounding of the bounds (Project's own bounds, so it too can find nothing nearer).
+  const float d = static_cast<float>(std::sqrt(a.Dist2));
+  const float clear = d * (1.0f + 1e-4f) + 1e-4f;
+  auto mayReach = [&](const Vec4& sphere) {
+    const Vec3 off = point - Vec3(sphere);
+    const float reach = clear + sphere.w;
+    return sphere.w >= 0.0f && glm::dot(off, off) < reach * reach;
+  };
+  const int group0 = range.FirstSegment >> kGroupShift, group1 = range.LastSegment >> kGroupShift;
+  for (int g = group0; g <= group1; ++g) {
+    if (!mayReach(_groupBounds[static_cast<size_t>(g)])) continue;
+    const int s0 = std::max(g << kGroupShift, range.FirstSegment);
+    const int s1 = std::min((g << kGroupShift) + kGroupSize - 1, range.LastSegment);
+    for (int si = s0; si <= s1; ++si) {
+      if (!mayReach(_bounds[static_cast<size_t>(si)])) continue;
+      const double lo = si == range.FirstSegment ? uLo : 0.0;
+      const double hi = si == range.LastSegment ? static_cast<double>(range.LastU) : 1.0;
+      const int k1 = std::clamp(static_cast<int>(std::ceil(hi * S)) - 1, 0, S - 1);
+      const Sample* row = &_samples[static_cast<size_t>(si) * static_cast<size_t>(S + 1)];
+      for (int k = std::clamp(static_cast<int>(lo * S), 0, S - 1); k <= k1; ++k) {
+        if (si == si0 && k == k0) continue;
+        const Sample& s = row[k];
+        const Vec3 rel = point - s.Position;
+        const float t = glm::clamp(glm::dot(rel, s.Chord) * s.InvChordLength2, 0.0f, 1.0f);
+        const Vec3 off = rel - t * s.Chord;
+        const float reach = clear + s.ChordSlack;
+        if (glm::dot(off, off) < reach * reach) return false;
+      }
+    }
+  }
+  out = range.Start;
+  return true;
 }
 
 SplineSample Spline::Project(Vec3 point, float from, float to) const {

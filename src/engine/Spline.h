@@ -76,6 +76,23 @@ class Spline {
   /// within `distance` of `point`; false only when none can. Cheap: the segments' bounds.
   bool MayComeWithin(Vec3 point, float from, float to, float distance) const;
 
+  /// A range of percents made ready for many ProjectOntoStart calls: where it starts and
+  /// ends on the curve, and what Project answers for a point whose nearest place is its start.
+  struct Range {
+    float From = 0.0f, To = 0.0f;  ///< clamped and ordered as Project takes them
+    bool Usable = false;           ///< false on a curve without length
+    int FirstSegment = 0, LastSegment = 0;
+    float FirstU = 0.0f, LastU = 0.0f;
+    SplineSample Start;
+  };
+  Range MakeRange(float from, float to) const;
+  /// Project(point, range.From, range.To) for a point that lies behind the range's start:
+  /// when the curve plainly runs away from `point` from there on and nothing further along
+  /// the range comes as near, true with `out` exactly as Project gives it (range.Start).
+  /// False where that is not shown cheaply (then Project must answer). Much cheaper than
+  /// Project for the pieces a rider has passed, which the window behind him still holds.
+  bool ProjectOntoStart(const Range& range, Vec3 point, SplineSample& out) const;
+
   /// Percent at `distance` along the spline (clamped to [0, Length]; wrapped when closed).
   float DistanceToPercent(float distance) const;
   /// Distance along the spline at `percent` (clamped to [0, 1]; wrapped when closed).

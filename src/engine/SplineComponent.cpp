@@ -77,6 +77,21 @@ bool SplineComponent::MayComeWithin(Vec3 point, float from, float to, float dist
   return LocalSpline().MayComeWithin(Vec3(toLocal * Vec4(point, 1.0f)), from, to, local);
 }
 
+SplineComponent::Range SplineComponent::MakeRange(float from, float to) const {
+  Range r;
+  r.Local = LocalSpline().MakeRange(from, to);
+  r.Start = ToWorld(r.Local.Start);
+  return r;
+}
+
+bool SplineComponent::ProjectOntoStart(const Range& range, Vec3 point, SplineSample& out) const {
+  // The same point in local space as Project takes, and the same sample brought to world space.
+  SplineSample local;
+  if (!LocalSpline().ProjectOntoStart(range.Local, GetTransform().InverseTransformPoint(point), local)) return false;
+  out = range.Start;
+  return true;
+}
+
 float SplineComponent::Length() const { return LocalSpline().Length() * Scale(); }
 
 float SplineComponent::Travel(float fromPercent, float distance) const {

@@ -51,6 +51,16 @@ class SplineComponent : public Component {
   /// Whether the curve among percents [from, to] may come within `distance` world units of
   /// the world point `point`; false only when it cannot (see Spline::MayComeWithin).
   bool MayComeWithin(Vec3 point, float from, float to, float distance) const;
+  /// A range of percents made ready for ProjectOntoStart; it holds while the points and the
+  /// object's pose stay as they were (ChangeVersion, the transform's ChangeVersion).
+  struct Range {
+    Spline::Range Local;
+    SplineSample Start;  ///< in world space
+  };
+  Range MakeRange(float from, float to) const;
+  /// Project(point, from, to) of the range for a world point behind its start, where that is
+  /// shown cheaply; false otherwise (see Spline::ProjectOntoStart).
+  bool ProjectOntoStart(const Range& range, Vec3 point, SplineSample& out) const;
   /// Length in world units (the object's uniform scale applied).
   float Length() const;
   /// Percent reached after moving `distance` world units from `fromPercent`.

@@ -1,6 +1,7 @@
 #include "engine/TextureData.h"
 
 #include <algorithm>
+#include <cstring>
 #include <cmath>
 
 namespace tb {
@@ -11,13 +12,10 @@ uint8_t ToByte(float v) { return static_cast<uint8_t>(std::lround(std::clamp(v, 
 
 TextureData::TextureData(std::string name, int width, int height, Color fill)
     : Asset(std::move(name)), _width(std::max(1, width)), _height(std::max(1, height)) {
+  // The fill converted once: a font's atlas is millions of pixels, made while a level loads.
+  const uint8_t texel[4] = {ToByte(fill.r), ToByte(fill.g), ToByte(fill.b), ToByte(fill.a)};
   _bytes.resize(static_cast<size_t>(_width) * static_cast<size_t>(_height) * 4);
-  for (size_t i = 0; i < _bytes.size(); i += 4) {
-    _bytes[i] = ToByte(fill.r);
-    _bytes[i + 1] = ToByte(fill.g);
-    _bytes[i + 2] = ToByte(fill.b);
-    _bytes[i + 3] = ToByte(fill.a);
-  }
+  for (size_t i = 0; i < _bytes.size(); i += 4) std::memcpy(&_bytes[i], texel, 4);
 }
 
 Color TextureData::GetPixel(int x, int y) const {

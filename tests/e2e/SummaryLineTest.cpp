@@ -70,7 +70,7 @@ class SummaryLine : public ::testing::Test {
     const std::vector<std::string> fixed{"level", "template", "mode", "outcome", "sim_seconds", "frames"};
     EXPECT_TRUE(keys.size() >= fixed.size() && std::equal(fixed.begin(), fixed.end(), keys.begin())) << r.LastLine;
     // Then, where the run has them, in this order.
-    const std::vector<std::string> optional{"skipped", "balls", "fired", "creature", "number", "board", "closest"};
+    const std::vector<std::string> optional{"skipped", "balls", "fired", "creature", "number", "board", "closest", "bullet_s"};
     size_t at = 0;
     for (size_t i = std::min(fixed.size(), keys.size()); i < keys.size(); ++i) {
       while (at < optional.size() && optional[at] != keys[i]) ++at;
@@ -81,6 +81,9 @@ class SummaryLine : public ::testing::Test {
     EXPECT_TRUE(json["mode"] == "size" || json["mode"] == "2048" || json["mode"] == "board" || json["mode"] == "cube") << r.LastLine;
     EXPECT_TRUE(json["sim_seconds"].is_number());
     EXPECT_TRUE(json["frames"].is_number_integer());
+    // Bullet's share of the run, wall seconds, last.
+    EXPECT_EQ(keys.back(), "bullet_s") << r.LastLine;
+    EXPECT_GE(json["bullet_s"].get<double>(), 0.0) << r.LastLine;
     return json;
   }
 

@@ -240,7 +240,8 @@ await check('a picture of play has content', async () => {
 // the same run to the frame: the same summary line.
 await check('the simulation cost is reported beside the native build\'s', async () => {
   const line = (text) => (text.match(/Simulated (\d+) frames at ([0-9.]+) us a frame/) || []);
-  const summaryOf = (lines) => lines.find((t) => t.startsWith('{"level":'));
+  // Bullet's wall seconds differ from run to run; the rest of the line is the run itself.
+  const summaryOf = (lines) => { const t = lines.find((l) => l.startsWith('{"level":')); return t && t.replace(/,"bullet_s":[0-9.]+/, ''); };
   const hasNative = fs.existsSync(nativeBinary);
   const nativeRuns = [], webRuns = [];
   let nativeSummary = null;

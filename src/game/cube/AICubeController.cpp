@@ -91,7 +91,7 @@ void AICubeController::SetNumber() {
 float AICubeController::DistanceToPlayer() const {
   if (!_player || !TubeSpline) return 0.0f;
   const float own = TubeSpline->Project(GetTransform().Position(), 0.0f, 1.0f).Percent;
-  const float theirs = TubeSpline->Project(_player->GetTransform().Position(), 0.0f, 1.0f).Percent;
+  const float theirs = _player->PercentOn(*TubeSpline);
   return own - theirs;
 }
 

@@ -13,6 +13,7 @@
 #include "physics/Rigidbody.h"
 
 #include <cmath>
+#include <cstring>
 #include <string>
 
 namespace tb {
@@ -36,6 +37,16 @@ void CubeController::VisitFields(FieldVisitor& v) {
 CubeController* CubeController::Of(const Collider& collider) {
   if (const Rigidbody* body = collider.AttachedRigidbody()) return body->GetGameObject().GetComponent<CubeController>();
   return collider.GetGameObject().GetComponent<CubeController>();
+}
+
+float CubeController::PercentOn(const SplineComponent& spline) const {
+  const Vec3 at = GetTransform().Position();
+  KeptPercent& kept = _keptPercent;
+  if (kept.Spline != &spline || kept.SplineVersion != spline.ChangeVersion() || kept.PoseVersion != spline.GetTransform().ChangeVersion() ||
+      std::memcmp(&kept.Position, &at, sizeof at) != 0) {
+    kept = {&spline, spline.ChangeVersion(), spline.GetTransform().ChangeVersion(), at, spline.Project(at, 0.0f, 1.0f).Percent};
+  }
+  return kept.Percent;
 }
 
 float CubeController::CalculateSizeFromNumber(int number) {

@@ -56,6 +56,9 @@ class CubeController : public Component {
   void SetNumber(int old, int newNumber, bool tween);
   void SetOffset() { _offset = BaseOffset; }
   int GetNumber() const { return _number; }
+  /// The cube's percent along `spline` (its projection over the whole spline). Every AI cube
+  /// asks it each frame: the answer is kept while the cube and the spline stay where they were.
+  float PercentOn(const SplineComponent& spline) const;
 
   void OnLevelLoaded(GameEvents::LevelLoaded e);
 
@@ -78,6 +81,14 @@ class CubeController : public Component {
   void PlaceBelowFollower();
 
   static Handle<CubeController> _instance;
+  // The last PercentOn answer and what it was asked about.
+  struct KeptPercent {
+    const SplineComponent* Spline = nullptr;
+    uint64_t SplineVersion = 0, PoseVersion = 0;
+    Vec3 Position{0.0f};
+    float Percent = 0.0f;
+  };
+  mutable KeptPercent _keptPercent;
 
   float _offset = 3.0f;
   Handle<Camera> _cam;

@@ -200,7 +200,7 @@ void AISkateController::OnUpdate() {
   const Vec3 playerPosition = BodyPosition(playerObject);
   float gap = kOtherSplineGap;
   if (TubeSpline == _player->TubeSpline) {
-    gap = TubeSpline->Project(ownPosition).Percent - TubeSpline->Project(playerPosition).Percent;
+    gap = TubeSpline->Project(ownPosition).Percent - _player->BodyPercentOn(*TubeSpline, playerPosition);
   }
 
   if (ConstantForwardSpeed) {

@@ -27,6 +27,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstring>
 #include <string>
 
 namespace tb {
@@ -522,6 +523,15 @@ void SkateTubeController::Fail(bool fall, bool completed) {
   OwnerTimers::Start(*this, 2.5f, [completed] {
     if (!completed) MessageBusStatic::Bus().Send(GameEvents::Failed{SavedLevel()});
   });
+}
+
+float SkateTubeController::BodyPercentOn(const SplineComponent& spline, Vec3 body) const {
+  KeptPercent& kept = _keptPercent;
+  if (kept.Spline != &spline || kept.SplineVersion != spline.ChangeVersion() || kept.PoseVersion != spline.GetTransform().ChangeVersion() ||
+      std::memcmp(&kept.Body, &body, sizeof body) != 0) {
+    kept = {&spline, spline.ChangeVersion(), spline.GetTransform().ChangeVersion(), body, spline.Project(body).Percent};
+  }
+  return kept.Percent;
 }
 
 }  // namespace tb

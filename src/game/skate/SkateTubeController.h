@@ -95,7 +95,20 @@ class SkateTubeController : public Component {
   float RawRotation() const { return _splineRotation; }
   Transform* Rotator() const { return _rotator.Get(); }
 
+  /// Where `body` (the rider's body as the physics world holds it) lies along `spline`, over
+  /// the whole spline. Every AI rider asks it each frame: the answer is kept while the body
+  /// and the spline stay where they were.
+  float BodyPercentOn(const SplineComponent& spline, Vec3 body) const;
+
  private:
+  // The last BodyPercentOn answer and what it was asked about.
+  struct KeptPercent {
+    const SplineComponent* Spline = nullptr;
+    uint64_t SplineVersion = 0, PoseVersion = 0;
+    Vec3 Body{0.0f};
+    float Percent = 0.0f;
+  };
+  mutable KeptPercent _keptPercent;
   void HandleLimitTrigger(Collider& other);
   void ResetRotation();
   void PlaceRiderBelowFollower();
