@@ -412,7 +412,9 @@ TEST(Spline, TheStartOfARangeStandsForProjectionOnlyWhereItIsProjectionsAnswer) 
     }
     // The spiral's turns lie close above one another: a point behind often has the turn below
     // nearer, which only Project can tell.
-    if (c.Name != "Spiral") EXPECT_GT(shown, behind / 2) << shown << " of " << behind;
+    if (c.Name != "Spiral") {
+      EXPECT_GT(shown, behind / 2) << shown << " of " << behind;
+    }
   }
   // A hairpin: behind the start of the outward stretch, but the returning stretch in the
   // window passes nearer.
