@@ -26,6 +26,8 @@ void LooseVoxels::SetUpLayer(World& world) {
 
 void LooseVoxels::Add(GameObject& voxel, Rigidbody& body) {
   voxel.SetLayer(ChipLayer);
+  // Taken up with the body's rebuild as simulated, which is pending: no second rebuild.
+  if (Collider* shape = voxel.GetComponent<Collider>()) shape->SetShapeScale(ShapeScale);
   // Only attached voxels are knocked off, each once, so a voxel is not listed twice (and the
   // final break-up lists thousands at once: no search here).
   _loose.push_back({Handle<GameObject>(&voxel), Handle<Rigidbody>(&body), voxel.GetTransform().Position().y});

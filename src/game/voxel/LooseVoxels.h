@@ -50,6 +50,11 @@ class LooseVoxels {
   static constexpr float SlowSpeed = 2.5f;
   /// A voxel that falls this far below where it came loose is hidden (it left the arena).
   static constexpr float FallDepth = 60.0f;
+  /// A loose voxel collides as a box this much of its cell. Set loose, it then no longer
+  /// touches the standing neighbours it sat flush against (box against box meets faces that
+  /// merely touch, by the dozen for a voxel in the middle of a crater), and what it lands on
+  /// it meets a few hundredths of its size deeper: no one sees that.
+  static constexpr float ShapeScale = 0.9f;
 
   /// Names the chip layer and makes it pass through itself in `world`'s physics.
   static void SetUpLayer(World& world);
@@ -62,7 +67,7 @@ class LooseVoxels {
     _root = root;
   }
   /// Watches a voxel whose body was just made simulated (once: it has just left the
-  /// creature). Moves it onto the chip layer.
+  /// creature). Moves it onto the chip layer and gives its collider the loose voxels' size.
   void Add(GameObject& voxel, Rigidbody& body);
   /// One physics step of `dt` seconds: damps, pins and hides. Cheap when nothing is loose.
   void Step(float dt);

@@ -31,6 +31,12 @@ PhysicsScene::PhysicsScene(World& world) : _world(world) {
   // Bullet's own slow rebalancing of it, which ran again on every arrival, is left off.
   _broadphase->m_deferedcollide = true;
   _broadphase->m_fupdates = 0;
+  // The broadphase pads a moving leaf by this much so that it need not be moved in the tree at
+  // every step, and keeps a pair while the padded leaves overlap. What moves here moves by
+  // more than Bullet's 5 cm a step anyway (a chip, a rider, a marble), and the padding made a
+  // blast's chips keep pairs with a ring of standing voxels they never reach. (Bullet's own
+  // setting, the same for every world of the process.)
+  gDbvtMargin = kTreeMargin;
   _solver = std::make_unique<btSequentialImpulseConstraintSolver>();
   _dynamics = std::make_unique<btDiscreteDynamicsWorld>(_dispatcher.get(), _broadphase.get(), _solver.get(), _config.get());
   _dynamics->setGravity(btVector3(0.0f, -9.81f, 0.0f));
@@ -39,6 +45,7 @@ PhysicsScene::PhysicsScene(World& world) : _world(world) {
   _filter = MakePairFilter(*this);
   _dynamics->getPairCache()->setOverlapFilterCallback(_filter.get());
   gContactAddedCallback = ContactAddedHandler();
+  _dispatcher->setNearCallback(NearCallbackHandler());
 }
 
 PhysicsScene::~PhysicsScene() {
