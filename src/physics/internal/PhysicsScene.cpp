@@ -38,7 +38,7 @@ PhysicsScene::PhysicsScene(World& world) : _world(world) {
   // setting, the same for every world of the process.)
   gDbvtMargin = kTreeMargin;
   _solver = std::make_unique<btSequentialImpulseConstraintSolver>();
-  _dynamics = std::make_unique<btDiscreteDynamicsWorld>(_dispatcher.get(), _broadphase.get(), _solver.get(), _config.get());
+  _dynamics = std::make_unique<DynamicsWorld>(_dispatcher.get(), _broadphase.get(), _solver.get(), _config.get(), _awake);
   _dynamics->setGravity(btVector3(0.0f, -9.81f, 0.0f));
   // Still bodies keep their bounds: only what moves renews them.
   _dynamics->setForceUpdateAllAabbs(false);

@@ -12,6 +12,7 @@
 
 #include "physics/Collision.h"
 #include "physics/PhysicsWorld.h"
+#include "physics/internal/DynamicsWorld.h"
 #include "physics/internal/ObjectPool.h"
 #include "physics/internal/PairCache.h"
 #include "physics/internal/PairIndex.h"
@@ -210,7 +211,7 @@ class PhysicsScene {
   std::unique_ptr<PairCache> _pairCache;
   std::unique_ptr<btDbvtBroadphase> _broadphase;
   std::unique_ptr<btSequentialImpulseConstraintSolver> _solver;
-  std::unique_ptr<btDiscreteDynamicsWorld> _dynamics;
+  std::unique_ptr<DynamicsWorld> _dynamics;
   std::unique_ptr<btOverlapFilterCallback> _filter;
   btEmptyShape _emptyShape;
   ShapeCache _shapes;
