@@ -23,14 +23,16 @@ PhysicsScene::PhysicsScene(World& world) : _world(world) {
   _config = std::make_unique<btDefaultCollisionConfiguration>();
   _dispatcher = std::make_unique<btCollisionDispatcher>(_config.get());
   _pairCache = std::make_unique<PairCache>();
-  _broadphase = std::make_unique<btDbvtBroadphase>(_pairCache.get());
+  _broadphase = std::make_unique<SplitBroadphase>(_pairCache.get(), _ignoreLayers);
   // Pairs are found once a step, the moving tree against the still one and itself, instead
   // of one query through both trees for every body that moves: a blast's hundreds of chips
   // inside a creature's thousands of still voxels each met the same part of the still tree.
   // The still tree is rebuilt whole when it has grown a lot (KeepStillTreeBalanced), so
   // Bullet's own slow rebalancing of it, which ran again on every arrival, is left off.
-  _broadphase->m_deferedcollide = true;
-  _broadphase->m_fupdates = 0;
+  for (btDbvtBroadphase* part : {&_broadphase->Main(), &_broadphase->Lone()}) {
+    part->m_deferedcollide = true;
+    part->m_fupdates = 0;
+  }
   // The broadphase pads a moving leaf by this much so that it need not be moved in the tree at
   // every step, and keeps a pair while the padded leaves overlap. What moves here moves by
   // more than Bullet's 5 cm a step anyway (a chip, a rider, a marble), and the padding made a
