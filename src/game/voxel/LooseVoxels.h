@@ -23,6 +23,7 @@
 
 namespace tb {
 
+class Collider;
 class Rigidbody;
 class Transform;
 class VoxelGrid;
@@ -79,6 +80,7 @@ class LooseVoxels {
   struct Loose {
     Handle<GameObject> Voxel;
     Handle<Rigidbody> Body;
+    Handle<Collider> Shape;  // looked up once: a chip is asked whether it lies on something often
     float StartY = 0.0f;
     float Age = 0.0f;
     float Still = 0.0f;
@@ -86,7 +88,7 @@ class LooseVoxels {
     float AngularDrag = 0.0f;
   };
   /// Something lies just below the voxel (it is not pinned in mid-air).
-  bool Supported(const GameObject& voxel) const;
+  bool Supported(const GameObject& voxel, const Collider* shape) const;
   std::vector<Loose> _loose;
   const VoxelGrid* _grid = nullptr;
   const Transform* _root = nullptr;

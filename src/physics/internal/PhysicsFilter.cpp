@@ -11,15 +11,17 @@ namespace tb::detail {
 
 namespace {
 
-// Bullet's pair filter: two simulated bodies from their groups, anything else by the scene.
+// Bullet's pair filter: ignored layers and simulated bodies from the groups alone (it runs for
+// every overlap of the broadphase's leaves, at every step), anything else by the scene.
 struct PairFilter final : btOverlapFilterCallback {
   explicit PairFilter(const PhysicsScene& scene) : Scene(scene) {}
   bool needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const override {
     const int a = p0->m_collisionFilterGroup, b = p1->m_collisionFilterGroup;
-    // Layers that ignore each other never pair, whatever else the two are (a blast's chips
-    // meet each other and the chips already pinned by the thousand each step).
+    // Layers that ignore each other never pair, whatever else the two are.
     if (Scene.GetIgnoreLayerCollision(a & kGroupLayerBits, b & kGroupLayerBits)) return false;
-    if ((a & b & kGroupSimulated) && !((a | b) & kGroupSpecial)) return true;
+    // Anything meets a simulated body, but the parts of its own body (satellites) and a body
+    // with no solid collider, which the special bit sends to the full look.
+    if (((a | b) & kGroupSimulated) && !((a | b) & kGroupSpecial)) return true;
     return Scene.ShouldPair(static_cast<const btCollisionObject*>(p0->m_clientObject),
                             static_cast<const btCollisionObject*>(p1->m_clientObject));
   }
