@@ -77,7 +77,8 @@ void LooseVoxels::Step(float dt) {
     body->SetAngularVelocity(spin);
     const float speed = glm::length(velocity);
     l.Still = speed < RestSpeed && glm::length(spin) < RestSpin ? l.Still + dt : 0.0f;
-    if ((l.Still >= RestTime || (l.Age >= PinAfter && speed < SlowSpeed)) && Supported(*voxel, l.Shape.Get())) {
+    if (l.Still >= SureRestTime ||
+        ((l.Still >= RestTime || (l.Age >= PinAfter && speed < SlowSpeed)) && Supported(*voxel, l.Shape.Get()))) {
       // At rest where it lies: a kinematic body that sleeps, as the standing voxels do.
       body->SetIsKinematic(true);
       continue;

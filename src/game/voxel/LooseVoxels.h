@@ -45,6 +45,10 @@ class LooseVoxels {
   /// much per second of its age, up to MostDamping.
   static constexpr float DampingGrowth = 6.0f;
   static constexpr float MostDamping = 5.0f;
+  /// A voxel still for this long lies on something, whatever the look below its centre finds
+  /// (nothing hangs in the air that long): one wedged across the rim of a hole is pinned too,
+  /// instead of being kept loose, and awake, for good.
+  static constexpr float SureRestTime = 0.5f;
   /// From this age on a voxel lying on something is pinned as soon as it is slower than
   /// SlowSpeed: what tumbles over the rubble after the blast stops there.
   static constexpr float PinAfter = 0.3f;
