@@ -213,6 +213,7 @@ void PhysicsScene::KeepStillTreeBalanced() {
     if (leaves < balanced) balanced = leaves;
     if (leaves < kFewLeaves || leaves - balanced < std::max(kFewLeaves, balanced / 2)) continue;
     still.optimizeTopDown(kBottomUpLeaves);
+    parts[i]->m_fixedleft = 0;
     balanced = leaves;
   }
 }
