@@ -11,7 +11,8 @@
 //                      still moving faster than 1 unit/s) and moving_after_5s (loose voxels
 //                      above the sleep thresholds of 0.1, which cannot sleep yet) and
 //                      loose_after_5s (knocked-off voxels the creature still watches: not yet
-//                      pinned where they came to rest)
+//                      pinned where they came to rest), bullet_frame_ms (the mean frame's
+//                      time inside Bullet's own step: the rest of mean_frame_ms is ours)
 // (An empty frame, for scale, is EmptyFrame in the same program.)
 //
 // The voxels are on the voxel layer, as the shipped creatures' are.
@@ -159,7 +160,7 @@ struct ImpactScene {
 void ImpactFrames(benchmark::State& state) {
   SetUpOnce();
   double worst = 0.0, mean = 0.0, before = 0.0, after = 0.0, awake = 0.0, flying = 0.0, moving = 0.0, loose = 0.0, impactMs = 0.0,
-         stillLoose = 0.0, overBudget = 0.0;
+         stillLoose = 0.0, overBudget = 0.0, bulletMs = 0.0;
   for (auto _ : state) {
     ImpactScene scene;
     World& w = *scene.world;
@@ -172,9 +173,11 @@ void ImpactFrames(benchmark::State& state) {
     impactMs = Ms(Clock::now() - t0);
     worst = 0.0;
     int over = 0;
+    const double bulletBefore = w.Service<PhysicsWorld>().GetStats().BulletStepSeconds;
     const double first = impactMs + TimeFrames(w, 1);
     mean = (first + 179.0 * TimeFrames(w, 179, &worst, &over)) / 180.0;  // the 3 s after the impact
     worst = std::max(worst, first);
+    bulletMs = (w.Service<PhysicsWorld>().GetStats().BulletStepSeconds - bulletBefore) * 1000.0 / 180.0;
     overBudget = over + (first > kFrameBudgetMs ? 1 : 0);
     for (int i = 0; i < 120 - kSampleFrames / 2; ++i) w.Frame(kFrame);
     after = TimeFrames(w, kSampleFrames);  // centred on 5 s after the impact
@@ -192,6 +195,7 @@ void ImpactFrames(benchmark::State& state) {
   }
   state.counters["worst_frame_ms"] = worst;
   state.counters["mean_frame_ms"] = mean;
+  state.counters["bullet_frame_ms"] = bulletMs;
   state.counters["impact_ms"] = impactMs;
   state.counters["before_ms"] = before;
   state.counters["after_5s_ms"] = after;

@@ -43,10 +43,29 @@ std::optional<int> GateValue(const GameObject& gate) {
   return std::nullopt;
 }
 
-Vec3 VoxelCentre(const GameObject& voxel) {
-  if (const auto* mesh = voxel.GetComponent<MeshCollider>()) return mesh->GetBounds().Center;
-  return voxel.GetTransform().Position();
-}
+// The centre of a voxel's collider bounds, as Collider::GetBounds gives it, without walking
+// the mesh's vertices for each of a creature's thousands of voxels at every aim: a transformed
+// box's bounds are centred on its transformed centre, and a creature's voxels share a few meshes.
+class VoxelCentres {
+ public:
+  Vec3 Of(const GameObject& voxel) {
+    const auto* shape = voxel.GetComponent<MeshCollider>();
+    if (!shape) return voxel.GetTransform().Position();
+    const MeshData* mesh = shape->Mesh().Get();
+    if (!mesh) return shape->GetBounds().Center;
+    if (mesh != _mesh || mesh->Version() != _version) {
+      _mesh = mesh;
+      _version = mesh->Version();
+      _local = mesh->ComputeBounds().Center * shape->ShapeScale();
+    }
+    return Vec3(voxel.GetTransform().LocalToWorldMatrix() * Vec4(_local, 1.0f));
+  }
+
+ private:
+  const MeshData* _mesh = nullptr;
+  uint64_t _version = 0;
+  Vec3 _local{0.0f};
+};
 
 }  // namespace
 
@@ -168,14 +187,30 @@ void MarblePlanner::Steer(World& world, BotFinger& finger) {
 
 std::vector<Vec3> MarblePlanner::AttachedCentres(const VoxelObjectComponent& creature) {
   std::vector<Vec3> centres;
+  centres.reserve(creature.GetVoxels().size());
+  VoxelCentres centre;
   for (const auto& [id, voxel] : creature.GetVoxels()) {
     if (!voxel || !voxel->ActiveInHierarchy() || voxel->IsDestroying()) continue;
-    centres.push_back(VoxelCentre(*voxel));
+    centres.push_back(centre.Of(*voxel));
   }
   return centres;
 }
 
 std::optional<Vec3> MarblePlanner::MostWhole(const VoxelObjectComponent& creature) { return MostWhole(AttachedCentres(creature)); }
+
+const std::vector<Vec3>& MarblePlanner::KeptCentres(const VoxelObjectComponent& creature) {
+  // Every voxel it loses lowers its health, and its standing voxels move only with its root.
+  const Mat4& root = creature.GetTransform().LocalToWorldMatrix();
+  if (_centresOf.Get() != &creature || _centresHealth != creature.GetHealth() || _centresCount != creature.GetVoxels().size() ||
+      _centresRoot != root) {
+    _centresOf = Handle<VoxelObjectComponent>(const_cast<VoxelObjectComponent*>(&creature));
+    _centresHealth = creature.GetHealth();
+    _centresCount = creature.GetVoxels().size();
+    _centresRoot = root;
+    _centres = AttachedCentres(creature);
+  }
+  return _centres;
+}
 
 std::optional<Vec3> MarblePlanner::MostWhole(const std::vector<Vec3>& centres) {
   // Count the voxels in blocks: the fullest block is where a hit breaks the most.
@@ -236,7 +271,8 @@ void MarblePlanner::Shoot(World& world, BotFinger& finger, CannonController& can
   if (_heldFrames < 0) {
     if (_lastShot >= 0.0 && now - _lastShot < ShotInterval) return;
     const VoxelObjectComponent* creature = cannon.Creature();
-    const std::vector<Vec3> centres = creature ? AttachedCentres(*creature) : std::vector<Vec3>();
+    static const std::vector<Vec3> kNone;
+    const std::vector<Vec3>& centres = creature ? KeptCentres(*creature) : kNone;
     const std::optional<Vec3> target = MostWhole(centres);
     if (!target) return;
     const std::optional<Vec3> spot = VisibleVoxelNear(centres, *target, *cam, cannon.VoxelLayer);

@@ -70,8 +70,16 @@ class MarblePlanner {
   void Read(World& world);
   void Steer(World& world, BotFinger& finger);
   void Shoot(World& world, BotFinger& finger, CannonController& cannon);
+  /// AttachedCentres of `creature`, kept from the last shot while the creature has lost nothing
+  /// and has not moved (a walk of its thousands of voxels cost more than the rest of a frame).
+  const std::vector<Vec3>& KeptCentres(const VoxelObjectComponent& creature);
 
   Handle<SplineComponent> _track;
+  Handle<VoxelObjectComponent> _centresOf;
+  int _centresHealth = 0;
+  size_t _centresCount = 0;
+  Mat4 _centresRoot{1.0f};
+  std::vector<Vec3> _centres;
   std::vector<Handle<GameObject>> _gates, _bumpers;
   std::vector<Piece> _pieces;
   float _riderAngle = 0.0f;

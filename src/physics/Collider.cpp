@@ -1,6 +1,7 @@
 #include "physics/Collider.h"
 
 #include "engine/GameObject.h"
+#include "engine/Log.h"
 #include "engine/World.h"
 #include "physics/PhysicsWorld.h"
 #include "physics/Rigidbody.h"
@@ -27,7 +28,18 @@ Bounds BoundsOfBox(const Mat4& m, Vec3 centre, Vec3 half) {
 }
 }  // namespace
 
-Collider::Collider(const Collider& other) : Component(other), _isTrigger(other._isTrigger), _material(other._material) {}
+Collider::Collider(const Collider& other)
+    : Component(other), _isTrigger(other._isTrigger), _shapeScale(other._shapeScale), _material(other._material) {}
+
+void Collider::SetShapeScale(float scale) {
+  if (!(scale > 0.0f) || !std::isfinite(scale)) {
+    Log::Error("Collider on {0}: shape scale {1} refused (it must be a positive number)", GetGameObject().Name(), scale);
+    return;
+  }
+  if (scale == _shapeScale) return;
+  _shapeScale = scale;
+  ShapeChanged();
+}
 
 void Collider::SetIsTrigger(bool trigger) {
   if (_isTrigger == trigger) return;
@@ -50,17 +62,18 @@ Bounds Collider::GetBounds() const {
   const Transform& t = GetTransform();
   const Mat4& m = t.LocalToWorldMatrix();
   const Vec3 s = glm::abs(t.LossyScale());
+  const float k = _shapeScale;
   switch (g.Type) {
     case ColliderGeometry::Kind::Box:
-      return BoundsOfBox(m, g.Center, g.Size * 0.5f);
+      return BoundsOfBox(m, g.Center, g.Size * (0.5f * k));
     case ColliderGeometry::Kind::Sphere: {
-      const float r = g.Radius * std::max({s.x, s.y, s.z});
+      const float r = g.Radius * k * std::max({s.x, s.y, s.z});
       return {t.TransformPoint(g.Center), Vec3(r)};
     }
     case ColliderGeometry::Kind::Capsule: {
       const int axis = std::clamp(g.Direction, 0, 2);
-      const float r = g.Radius * std::max(s[(axis + 1) % 3], s[(axis + 2) % 3]);
-      const float half = std::max(0.0f, g.Height * s[axis] * 0.5f - r);
+      const float r = g.Radius * k * std::max(s[(axis + 1) % 3], s[(axis + 2) % 3]);
+      const float half = std::max(0.0f, g.Height * k * s[axis] * 0.5f - r);
       Vec3 along(0.0f);
       along[axis] = 1.0f;
       const Vec3 centre = t.TransformPoint(g.Center);
@@ -72,7 +85,7 @@ Bounds Collider::GetBounds() const {
     case ColliderGeometry::Kind::Mesh: {
       if (!g.Mesh) return {t.Position(), Vec3(0.0f)};
       const Bounds local = g.Mesh->ComputeBounds();
-      return BoundsOfBox(m, local.Center, local.Extents);
+      return BoundsOfBox(m, local.Center * k, local.Extents * k);
     }
   }
   return {t.Position(), Vec3(0.0f)};

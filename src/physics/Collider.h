@@ -48,6 +48,13 @@ class Collider : public Component {
   /// null for a static collider.
   Rigidbody* AttachedRigidbody() const;
 
+  /// The shape as built is this much of its size (sizes of primitives scaled about their
+  /// centre, meshes about the object's origin); 1 by default. Pieces that must not press on
+  /// neighbours they sit flush against use a little less. Not positive or not finite: refused
+  /// with an error line.
+  float ShapeScale() const { return _shapeScale; }
+  void SetShapeScale(float scale);
+
   /// World-space axis-aligned bounds of the shape, from the object's current transform.
   Bounds GetBounds() const;
 
@@ -68,6 +75,7 @@ class Collider : public Component {
  private:
   friend class detail::PhysicsScene;
   bool _isTrigger = false;
+  float _shapeScale = 1.0f;
   Handle<PhysicsMaterial> _material;
   detail::ColliderSlot* _slot = nullptr;
 };

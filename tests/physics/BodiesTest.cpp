@@ -231,6 +231,42 @@ TEST_F(PhysicsTest, IgnoredLayerPairsPassThroughEachOther) {
   EXPECT_NEAR(solid.GetTransform().Position().y, 0.5f, 0.05f);
 }
 
+TEST_F(PhysicsTest, ALayerThatIgnoresItselfPassesThroughItselfAndMeetsEverythingElse) {
+  // Chips on a layer that ignores itself: two fall through each other onto the floor, one
+  // pinned kinematic on the floor is hit by a ball from above, rays find them; when the layer
+  // meets itself again, its bodies collide once more.
+  constexpr int kChips = 12;
+  Physics().IgnoreLayerCollision(kChips, kChips);
+  Floor();
+  auto chip = [&](const char* name, Vec3 at, bool kinematic) -> GameObject& {
+    GameObject& o = Object(name, at);
+    o.SetLayer(kChips);
+    Box(o, Vec3(0.5f));
+    Body(o, kinematic);
+    return o;
+  };
+  GameObject& lower = chip("Lower", Vec3(0.0f, 0.25f, 0.0f), false);
+  GameObject& upper = chip("Upper", Vec3(0.0f, 0.5f, 0.0f), false);  // inside the lower one
+  chip("Pinned", Vec3(5.0f, 0.25f, 0.0f), true);
+  GameObject& ball = Object("Ball", Vec3(5.0f, 2.0f, 0.0f));
+  ball.AddComponent<SphereCollider>().SetRadius(0.25f);
+  Body(ball);
+  Step(80);
+  EXPECT_NEAR(lower.GetTransform().Position().y, 0.25f, 0.03f);
+  EXPECT_NEAR(upper.GetTransform().Position().y, 0.25f, 0.03f) << "it fell through the other chip";
+  EXPECT_NEAR(ball.GetTransform().Position().y, 0.75f, 0.05f) << "it rests on the pinned chip";
+  const auto hit = Physics().Raycast(Vec3(5.0f, 5.0f, 0.0f), Vec3(0.0f, -1.0f, 0.0f), 10.0f, LayerMask::Of(kChips));
+  ASSERT_TRUE(hit.has_value());
+  EXPECT_EQ(hit->Collider->GetGameObject().Name(), "Pinned");
+
+  Physics().IgnoreLayerCollision(kChips, kChips, false);
+  GameObject& first = chip("First", Vec3(10.0f, 0.25f, 0.0f), false);
+  GameObject& second = chip("Second", Vec3(10.0f, 2.0f, 0.0f), false);
+  Step(80);
+  EXPECT_NEAR(first.GetTransform().Position().y, 0.25f, 0.03f);
+  EXPECT_NEAR(second.GetTransform().Position().y, 0.75f, 0.05f) << "the layer meets itself again";
+}
+
 TEST_F(PhysicsTest, StillBodiesFallAsleepAndAPushWakesThem) {
   Floor();
   GameObject& o = Object("Crate", Vec3(0.0f, 0.5f, 0.0f));

@@ -265,5 +265,48 @@ TEST_F(PhysicsTest, PileOfSmallCubesStaysOnAThinTriangleMeshTrack) {
   EXPECT_EQ(below, 0) << "cubes sank through the track";
 }
 
+TEST_F(PhysicsTest, ShapeScaleSizesTheBuiltShapeAboutItsCentre) {
+  // A box and a box-shaped mesh, each of edge 1 at scale 0.6, fall on the floor: each rests on
+  // its shrunk shape, and its bounds say so; the object's centre stays where the shape's is.
+  Floor();
+  auto cube = CubeMesh();
+  GameObject& box = Object("Box", Vec3(0.0f, 1.0f, 0.0f));
+  Box(box, Vec3(1.0f), Vec3(0.0f, 0.25f, 0.0f)).SetShapeScale(0.6f);
+  Body(box);
+  GameObject& chip = Object("Chip", Vec3(3.0f, 1.0f, 0.0f));
+  MeshCollider& mesh = chip.AddComponent<MeshCollider>();
+  mesh.SetMesh(cube.get());
+  mesh.SetConvex(true);
+  mesh.SetShapeScale(0.6f);
+  Body(chip);
+  Step(100);
+  EXPECT_NEAR(box.GetTransform().Position().y, 0.3f - 0.25f, 0.02f) << "the centre offset is not scaled";
+  EXPECT_NEAR(chip.GetTransform().Position().y, 0.3f, 0.02f);
+  EXPECT_NEAR(mesh.GetBounds().Extents.y, 0.3f, 1e-4f);
+  EXPECT_NEAR(box.GetComponent<BoxCollider>()->GetBounds().Extents.y, 0.3f, 1e-4f);
+
+  LogCapture log;
+  for (float bad : {0.0f, -1.0f, std::nanf("")}) mesh.SetShapeScale(bad);
+  EXPECT_EQ(mesh.ShapeScale(), 0.6f);
+  EXPECT_TRUE(log.Contains("Collider on Chip: shape scale -1 refused (it must be a positive number)", LogLevel::Error));
+  EXPECT_EQ(log.Lines().size(), 3u);
+}
+
+TEST_F(PhysicsTest, ABoxShrunkALittleNoLongerTouchesTheBoxesItSitsFlushAgainst) {
+  // A body in a row of still boxes that it touches face to face (as a voxel set loose in the
+  // middle of a creature): at full size it is in contact with both, a little smaller with none.
+  for (float scale : {1.0f, 0.9f}) {
+    const float x = scale * 100.0f;  // the two rows far apart
+    Box(Object("Left", Vec3(x - 1.0f, 5.0f, 0.0f)));
+    Box(Object("Right", Vec3(x + 1.0f, 5.0f, 0.0f)));
+    GameObject& middle = Object("Middle", Vec3(x, 5.0f, 0.0f));
+    Box(middle).SetShapeScale(scale);
+    Body(middle).SetUseGravity(false);
+    EventRecorder& heard = Recorder(middle);
+    Step(2);
+    EXPECT_EQ(heard.Count("ContactEnter"), scale == 1.0f ? 2 : 0) << "scale " << scale;
+  }
+}
+
 }  // namespace
 }  // namespace tb::test

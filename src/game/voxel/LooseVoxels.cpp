@@ -26,15 +26,18 @@ void LooseVoxels::SetUpLayer(World& world) {
 
 void LooseVoxels::Add(GameObject& voxel, Rigidbody& body) {
   voxel.SetLayer(ChipLayer);
+  // Taken up with the body's rebuild as simulated, which is pending: no second rebuild.
+  Collider* shape = voxel.GetComponent<Collider>();
+  if (shape) shape->SetShapeScale(ShapeScale);
   // Only attached voxels are knocked off, each once, so a voxel is not listed twice (and the
   // final break-up lists thousands at once: no search here).
-  _loose.push_back({Handle<GameObject>(&voxel), Handle<Rigidbody>(&body), voxel.GetTransform().Position().y});
+  _loose.push_back({Handle<GameObject>(&voxel), Handle<Rigidbody>(&body), shape ? Handle<Collider>(shape) : Handle<Collider>(),
+                    voxel.GetTransform().Position().y});
 }
 
-bool LooseVoxels::Supported(const GameObject& voxel) const {
+bool LooseVoxels::Supported(const GameObject& voxel, const Collider* shape) const {
   // From the voxel's centre to just below its lowest point (rays do not hit the voxel's own
   // collider from inside).
-  const Collider* shape = voxel.GetComponent<Collider>();
   const Bounds b = shape ? shape->GetBounds() : Bounds{voxel.GetTransform().Position(), Vec3(0.0f)};
   // Most of a blast's voxels come to rest in its crater, on standing voxels: the creature's
   // grid knows those without a ray through thousands of shapes. It is asked at two points of
@@ -74,7 +77,8 @@ void LooseVoxels::Step(float dt) {
     body->SetAngularVelocity(spin);
     const float speed = glm::length(velocity);
     l.Still = speed < RestSpeed && glm::length(spin) < RestSpin ? l.Still + dt : 0.0f;
-    if ((l.Still >= RestTime || (l.Age >= PinAfter && speed < SlowSpeed)) && Supported(*voxel)) {
+    if (l.Still >= SureRestTime ||
+        ((l.Still >= RestTime || (l.Age >= PinAfter && speed < SlowSpeed)) && Supported(*voxel, l.Shape.Get()))) {
       // At rest where it lies: a kinematic body that sleeps, as the standing voxels do.
       body->SetIsKinematic(true);
       continue;

@@ -23,6 +23,7 @@
 
 namespace tb {
 
+class Collider;
 class Rigidbody;
 class Transform;
 class VoxelGrid;
@@ -44,12 +45,21 @@ class LooseVoxels {
   /// much per second of its age, up to MostDamping.
   static constexpr float DampingGrowth = 6.0f;
   static constexpr float MostDamping = 5.0f;
+  /// A voxel still for this long lies on something, whatever the look below its centre finds
+  /// (nothing hangs in the air that long): one wedged across the rim of a hole is pinned too,
+  /// instead of being kept loose, and awake, for good.
+  static constexpr float SureRestTime = 0.5f;
   /// From this age on a voxel lying on something is pinned as soon as it is slower than
   /// SlowSpeed: what tumbles over the rubble after the blast stops there.
   static constexpr float PinAfter = 0.3f;
   static constexpr float SlowSpeed = 2.5f;
   /// A voxel that falls this far below where it came loose is hidden (it left the arena).
   static constexpr float FallDepth = 60.0f;
+  /// A loose voxel collides as a box this much of its cell. Set loose, it then no longer
+  /// touches the standing neighbours it sat flush against (box against box meets faces that
+  /// merely touch, by the dozen for a voxel in the middle of a crater), and what it lands on
+  /// it meets a few hundredths of its size deeper: no one sees that.
+  static constexpr float ShapeScale = 0.9f;
 
   /// Names the chip layer and makes it pass through itself in `world`'s physics.
   static void SetUpLayer(World& world);
@@ -62,7 +72,7 @@ class LooseVoxels {
     _root = root;
   }
   /// Watches a voxel whose body was just made simulated (once: it has just left the
-  /// creature). Moves it onto the chip layer.
+  /// creature). Moves it onto the chip layer and gives its collider the loose voxels' size.
   void Add(GameObject& voxel, Rigidbody& body);
   /// One physics step of `dt` seconds: damps, pins and hides. Cheap when nothing is loose.
   void Step(float dt);
@@ -74,6 +84,7 @@ class LooseVoxels {
   struct Loose {
     Handle<GameObject> Voxel;
     Handle<Rigidbody> Body;
+    Handle<Collider> Shape;  // looked up once: a chip is asked whether it lies on something often
     float StartY = 0.0f;
     float Age = 0.0f;
     float Still = 0.0f;
@@ -81,7 +92,7 @@ class LooseVoxels {
     float AngularDrag = 0.0f;
   };
   /// Something lies just below the voxel (it is not pinned in mid-air).
-  bool Supported(const GameObject& voxel) const;
+  bool Supported(const GameObject& voxel, const Collider* shape) const;
   std::vector<Loose> _loose;
   const VoxelGrid* _grid = nullptr;
   const Transform* _root = nullptr;

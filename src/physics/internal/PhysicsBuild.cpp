@@ -167,7 +167,8 @@ void PhysicsScene::FlushPending() {
 bool PhysicsScene::EnsureShape(ColliderSlot& c, bool hull) {
   const Vec3 scale = c.Xf->LossyScale();
   if (!c.ShapeDirty && scale == c.BuiltScale && hull == c.BuiltHull) return c.Shape.Shape != nullptr;
-  c.Shape = _shapes.Build(c.Component->Geometry(), scale, hull, c.Object->Name());
+  // The object's scale places the collider's centre; the shape's own scale only sizes it.
+  c.Shape = _shapes.Build(c.Component->Geometry(), scale * c.Component->ShapeScale(), hull, c.Object->Name());
   c.BuiltScale = scale;
   c.BuiltHull = hull;
   c.ShapeDirty = false;

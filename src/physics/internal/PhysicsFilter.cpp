@@ -11,14 +11,17 @@ namespace tb::detail {
 
 namespace {
 
-// Bullet's pair filter: two simulated bodies from their groups, anything else by the scene.
+// Bullet's pair filter: ignored layers and simulated bodies from the groups alone (it runs for
+// every overlap of the broadphase's leaves, at every step), anything else by the scene.
 struct PairFilter final : btOverlapFilterCallback {
   explicit PairFilter(const PhysicsScene& scene) : Scene(scene) {}
   bool needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const override {
     const int a = p0->m_collisionFilterGroup, b = p1->m_collisionFilterGroup;
-    if ((a & b & kGroupSimulated) && !((a | b) & kGroupSpecial)) {
-      return !Scene.GetIgnoreLayerCollision(a & kGroupLayerBits, b & kGroupLayerBits);
-    }
+    // Layers that ignore each other never pair, whatever else the two are.
+    if (Scene.GetIgnoreLayerCollision(a & kGroupLayerBits, b & kGroupLayerBits)) return false;
+    // Anything meets a simulated body, but the parts of its own body (satellites) and a body
+    // with no solid collider, which the special bit sends to the full look.
+    if (((a | b) & kGroupSimulated) && !((a | b) & kGroupSpecial)) return true;
     return Scene.ShouldPair(static_cast<const btCollisionObject*>(p0->m_clientObject),
                             static_cast<const btCollisionObject*>(p1->m_clientObject));
   }
@@ -46,7 +49,34 @@ bool ContactAdded(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, int /
   return true;
 }
 
+// Every pair the broadphase keeps, each step. The broadphase keeps a pair while the two
+// objects' padded leaves overlap; their bounds (each grown by the contact breaking distance)
+// are what says whether the shapes can come near enough to touch. A blast's chips keep pairs
+// with standing voxels a little apart from them: those are worth neither a box-box test each
+// step nor a manifold of their own.
+void NearCallback(btBroadphasePair& pair, btCollisionDispatcher& dispatcher, const btDispatcherInfo& info) {
+  const btBroadphaseProxy& p0 = *pair.m_pProxy0;
+  const btBroadphaseProxy& p1 = *pair.m_pProxy1;
+  if (info.m_dispatchFunc == btDispatcherInfo::DISPATCH_DISCRETE &&
+      !TestAabbAgainstAabb2(p0.m_aabbMin, p0.m_aabbMax, p1.m_aabbMin, p1.m_aabbMax)) {
+    // Apart by more than the breaking distance: the test would drop every point a manifold
+    // still holds, so they go here.
+    if (pair.m_algorithm) {
+      static btManifoldArray manifolds;  // reused; physics steps on the main thread only
+      manifolds.resize(0);
+      pair.m_algorithm->getAllContactManifolds(manifolds);
+      for (int i = 0; i < manifolds.size(); ++i) {
+        if (manifolds[i]->getNumContacts() > 0) dispatcher.clearManifold(manifolds[i]);
+      }
+    }
+    return;
+  }
+  btCollisionDispatcher::defaultNearCallback(pair, dispatcher, info);
+}
+
 }  // namespace
+
+btNearCallback NearCallbackHandler() { return &NearCallback; }
 
 std::unique_ptr<btOverlapFilterCallback> MakePairFilter(const PhysicsScene& scene) { return std::make_unique<PairFilter>(scene); }
 

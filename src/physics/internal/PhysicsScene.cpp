@@ -23,22 +23,31 @@ PhysicsScene::PhysicsScene(World& world) : _world(world) {
   _config = std::make_unique<btDefaultCollisionConfiguration>();
   _dispatcher = std::make_unique<btCollisionDispatcher>(_config.get());
   _pairCache = std::make_unique<PairCache>();
-  _broadphase = std::make_unique<btDbvtBroadphase>(_pairCache.get());
+  _broadphase = std::make_unique<SplitBroadphase>(_pairCache.get(), _ignoreLayers);
   // Pairs are found once a step, the moving tree against the still one and itself, instead
   // of one query through both trees for every body that moves: a blast's hundreds of chips
   // inside a creature's thousands of still voxels each met the same part of the still tree.
   // The still tree is rebuilt whole when it has grown a lot (KeepStillTreeBalanced), so
   // Bullet's own slow rebalancing of it, which ran again on every arrival, is left off.
-  _broadphase->m_deferedcollide = true;
-  _broadphase->m_fupdates = 0;
+  for (btDbvtBroadphase* part : {&_broadphase->Main(), &_broadphase->Lone()}) {
+    part->m_deferedcollide = true;
+    part->m_fupdates = 0;
+  }
+  // The broadphase pads a moving leaf by this much so that it need not be moved in the tree at
+  // every step, and keeps a pair while the padded leaves overlap. What moves here moves by
+  // more than Bullet's 5 cm a step anyway (a chip, a rider, a marble), and the padding made a
+  // blast's chips keep pairs with a ring of standing voxels they never reach. (Bullet's own
+  // setting, the same for every world of the process.)
+  gDbvtMargin = kTreeMargin;
   _solver = std::make_unique<btSequentialImpulseConstraintSolver>();
-  _dynamics = std::make_unique<btDiscreteDynamicsWorld>(_dispatcher.get(), _broadphase.get(), _solver.get(), _config.get());
+  _dynamics = std::make_unique<DynamicsWorld>(_dispatcher.get(), _broadphase.get(), _solver.get(), _config.get(), _awake);
   _dynamics->setGravity(btVector3(0.0f, -9.81f, 0.0f));
   // Still bodies keep their bounds: only what moves renews them.
   _dynamics->setForceUpdateAllAabbs(false);
   _filter = MakePairFilter(*this);
   _dynamics->getPairCache()->setOverlapFilterCallback(_filter.get());
   gContactAddedCallback = ContactAddedHandler();
+  _dispatcher->setNearCallback(NearCallbackHandler());
 }
 
 PhysicsScene::~PhysicsScene() {

@@ -12,10 +12,12 @@
 
 #include "physics/Collision.h"
 #include "physics/PhysicsWorld.h"
+#include "physics/internal/DynamicsWorld.h"
 #include "physics/internal/ObjectPool.h"
 #include "physics/internal/PairCache.h"
 #include "physics/internal/PairIndex.h"
 #include "physics/internal/ShapeCache.h"
+#include "physics/internal/SplitBroadphase.h"
 #include "physics/internal/Slots.h"
 
 #include <btBulletDynamicsCommon.h>
@@ -149,8 +151,9 @@ class PhysicsScene {
   void FinishMoves();
   // Stepping (PhysicsStep.cpp).
   void WriteBack(float dt);
-  /// Rebuilds the broadphase's tree of still things top down once it has grown by half since
-  /// the last rebuild (a creature of thousands of voxels has just arrived in it).
+  /// Rebuilds a broadphase's tree of still things top down once it has grown by half since
+  /// the last rebuild (a creature of thousands of voxels, or a blast's chips, have just
+  /// arrived in it).
   void KeepStillTreeBalanced();
   // Sleeping pairs (PhysicsStep.cpp).
   bool Listened(const btCollisionObject& object) const;
@@ -208,9 +211,9 @@ class PhysicsScene {
   std::unique_ptr<btDefaultCollisionConfiguration> _config;
   std::unique_ptr<btCollisionDispatcher> _dispatcher;
   std::unique_ptr<PairCache> _pairCache;
-  std::unique_ptr<btDbvtBroadphase> _broadphase;
+  std::unique_ptr<SplitBroadphase> _broadphase;
   std::unique_ptr<btSequentialImpulseConstraintSolver> _solver;
-  std::unique_ptr<btDiscreteDynamicsWorld> _dynamics;
+  std::unique_ptr<DynamicsWorld> _dynamics;
   std::unique_ptr<btOverlapFilterCallback> _filter;
   btEmptyShape _emptyShape;
   ShapeCache _shapes;
@@ -250,7 +253,7 @@ class PhysicsScene {
   Collision _collision;  // reused for every contact callback
   bool _delivering = false;
 
-  int _stillLeavesBalanced = 0;  // leaves of the still tree at its last rebuild
+  int _stillLeavesBalanced[2] = {};  // leaves of each part's still tree at its last rebuild
   double _bulletStepSeconds = 0.0;  // inside Bullet's step, summed
   uint32_t _nextSerial = 1;
   int64_t _step = 0;  // the step being prepared (moves between steps count for the next one)

@@ -200,13 +200,22 @@ void PhysicsScene::KeepStillTreeBalanced() {
   // Bullet pairs up groups this small by trying every pair (its default of 128 costs more
   // than the rest of the rebuild); splitting on down to them builds as good a tree.
   constexpr int kBottomUpLeaves = 8;
-  btDbvt& still = _broadphase->m_sets[1];
-  const int leaves = still.m_leaves;
-  if (leaves < _stillLeavesBalanced) _stillLeavesBalanced = leaves;
-  if (leaves < kFewLeaves || leaves - _stillLeavesBalanced < std::max(kFewLeaves, _stillLeavesBalanced / 2)) return;
-  still.optimizeTopDown(kBottomUpLeaves);
-  _broadphase->m_fixedleft = 0;
-  _stillLeavesBalanced = leaves;
+  btDbvtBroadphase* parts[2] = {&_broadphase->Main(), &_broadphase->Lone()};
+  for (int i = 0; i < 2; ++i) {
+    // Bullet's own rebalancing goes on for one leaf a step for as many steps as the tree has
+    // leaves after every arrival. The lone layer's still tree is a blast's rubble: there it is
+    // left off, or it would keep every step busy for seconds after the rubble has settled (the
+    // rebuild below keeps that tree in shape).
+    if (parts[i] == &_broadphase->Lone()) parts[i]->m_fixedleft = 0;
+    btDbvt& still = parts[i]->m_sets[1];
+    int& balanced = _stillLeavesBalanced[i];
+    const int leaves = still.m_leaves;
+    if (leaves < balanced) balanced = leaves;
+    if (leaves < kFewLeaves || leaves - balanced < std::max(kFewLeaves, balanced / 2)) continue;
+    still.optimizeTopDown(kBottomUpLeaves);
+    parts[i]->m_fixedleft = 0;
+    balanced = leaves;
+  }
 }
 
 void PhysicsScene::FreeDead() {

@@ -25,6 +25,8 @@ constexpr float kQuickRestReach = 0.5f;
 // move, and this many after they appear (so that a trigger made around one reports).
 constexpr int kAwakeAfterMove = 100;
 constexpr int kAwakeAfterAppearing = 2;
+// How far the broadphase pads the leaves of moving things (Bullet's default is 0.05).
+constexpr float kTreeMargin = 0.01f;
 
 // Each object's broadphase group carries what the pair filter and the queries most often
 // need, so that the common cases are decided from the proxies alone: the layer in the low
@@ -75,6 +77,8 @@ std::unique_ptr<btOverlapFilterCallback> MakePairFilter(const PhysicsScene& scen
 /// Gives every new contact point the colliders' combined material and smooths the normals on
 /// triangle meshes' inner edges (PhysicsFilter.cpp).
 ContactAddedCallback ContactAddedHandler();
+/// Tests a pair's shapes only while their bounds overlap (PhysicsFilter.cpp).
+btNearCallback NearCallbackHandler();
 
 template <typename T>
 void EraseValue(std::vector<T*>& list, T* value) {

@@ -131,5 +131,29 @@ TEST_F(LooseVoxelsTest, AVoxelThrownUpIsNotPinnedAtTheTopOfItsFlight) {
   EXPECT_EQ(c.Target->LooseCount(), 0u);
 }
 
+TEST_F(LooseVoxelsTest, AVoxelWedgedInTheRimOfAHoleIsPinnedThere) {
+  VoxelCreature& c = Creature();
+  Run(0.1f);
+  // A hole two voxels deep in the top; a voxel broken off elsewhere (a loose one collides a
+  // little smaller than the hole) drops onto it off centre and comes to rest tilted in its
+  // rim, with nothing under its centre.
+  const Vec3 hole = c.Voxel(3, 7, 3)->GetTransform().Position();
+  for (GameObject* gone : {c.Voxel(3, 7, 3), c.Voxel(3, 6, 3)}) {
+    c.Target->RemoveVoxel(*gone, false);
+    gone->SetActive(false);
+  }
+  GameObject& voxel = *c.Voxel(7, 7, 7);
+  c.Target->RemoveVoxel(voxel, false);
+  voxel.GetTransform().SetPosition(hole + Vec3(0.1f, 0.2f, 0.1f));
+  Rigidbody& body = *voxel.GetComponent<Rigidbody>();
+  body.SetIsKinematic(false);
+  c.Target->KeepLoose(voxel);
+  Run(2.0f);
+  EXPECT_LT(voxel.GetTransform().Position().y, hole.y + 0.3f) << "it did not come down on the hole";
+  EXPECT_GT(voxel.GetTransform().Position().y, hole.y) << "it fell into the hole";
+  EXPECT_TRUE(body.IsKinematic()) << "left loose (and awake) in the rim";
+  EXPECT_EQ(c.Target->LooseCount(), 0u);
+}
+
 }  // namespace
 }  // namespace tb::test

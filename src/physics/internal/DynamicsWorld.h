@@ -1,0 +1,40 @@
+#pragma once
+// Private to the physics layer: Bullet's dynamics world, without the walks over every
+// collision object that it makes at each step. A creature is thousands of still voxels, and
+// Bullet visited each of them several times a step (to save kinematic bodies' poses, to renew
+// bounds, to number and then file the simulation islands) although only the few things that
+// move need it: a blast's frames spent a sixth of their time there. Here those walks go over
+// what can need them: the simulated bodies, and the things code moves while they are awake.
+//
+// The result is the same as Bullet's, step for step: the same objects are visited, in the
+// same order (the world's own), and still objects keep the island marks Bullet would give
+// them from the moment they join.
+
+#include "physics/internal/Slots.h"
+
+#include <btBulletDynamicsCommon.h>
+
+#include <vector>
+
+namespace tb::detail {
+
+class DynamicsWorld final : public btDiscreteDynamicsWorld {
+ public:
+  /// `awake`: the code-moved things kept awake (kinematic bodies, static colliders,
+  /// satellites), as the scene lists them; every other still thing sleeps.
+  DynamicsWorld(btDispatcher* dispatcher, btBroadphaseInterface* broadphase, btConstraintSolver* solver,
+                btCollisionConfiguration* config, const std::vector<ActorInfo*>& awake);
+
+  void addCollisionObject(btCollisionObject* object, int group, int mask) override;
+  void saveKinematicState(btScalar timeStep) override;
+  void updateAabbs() override;
+
+  /// The simulated bodies, in the world (Bullet's own list).
+  const btAlignedObjectArray<btRigidBody*>& SimulatedBodies() const { return m_nonStaticRigidBodies; }
+
+ private:
+  const std::vector<ActorInfo*>& _awake;
+  std::vector<btCollisionObject*> _visit;  // reused by updateAabbs
+};
+
+}  // namespace tb::detail
