@@ -334,7 +334,7 @@ bool VoxelGrid::IdsNear(const Mat4& rootToWorld, Vec3 centre, float radius, std:
   const float s = EvenScale(rootToWorld);
   if (!(s > 0.0f)) return false;
   if (_count == 0 || !(radius > 0.0f)) return true;
-  const glm::mat3 axes(Vec3(rootToWorld[0]) / s, Vec3(rootToWorld[1]) / s, Vec3(rootToWorld[2]) / s);
+  const glm::mat3 axes = glm::mat3(Vec3(rootToWorld[0]), Vec3(rootToWorld[1]), Vec3(rootToWorld[2])) / s;
   const Vec3 p = glm::transpose(axes) * (centre - Vec3(rootToWorld[3])) / s;
   const float r = radius / s;
   // One cell more on every side than the sphere's box reaches: a voxel's collider may sit a
@@ -365,7 +365,7 @@ bool VoxelGrid::SolidAt(const Mat4& rootToWorld, Vec3 point) const {
   if (!_usable || _count == 0) return false;
   const float s = EvenScale(rootToWorld);
   if (!(s > 0.0f)) return false;
-  const glm::mat3 axes(Vec3(rootToWorld[0]) / s, Vec3(rootToWorld[1]) / s, Vec3(rootToWorld[2]) / s);
+  const glm::mat3 axes = glm::mat3(Vec3(rootToWorld[0]), Vec3(rootToWorld[1]), Vec3(rootToWorld[2])) / s;
   const Vec3 p = glm::transpose(axes) * (point - Vec3(rootToWorld[3])) / s;
   const Vec3 steps = glm::round((p - _first) / _cell);
   if (glm::any(glm::lessThan(steps, Vec3(0.0f))) || glm::any(glm::greaterThanEqual(steps, Vec3(_dims)))) return false;
