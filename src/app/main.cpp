@@ -190,6 +190,9 @@ int main(int argc, char** argv) {
   config.ScreenshotFile = options.Screenshot;
   config.ScreenshotAt = options.At.value_or(1.0);
   config.QualityLevel = options.Quality;
+  // The autopilot plays a window run in the fixed frames of a headless one, at the speed of
+  // real time while the machine keeps up.
+  config.FixedFrames = options.Bot;
   // Only a run that draws needs the screens' pictures.
   if (config.Mode != RunMode::Headless) PaintGameUiArt();
 

@@ -121,6 +121,7 @@ struct WindowSession {
   Renderer* Drawing = nullptr;
   int Paced = -1;
   double Last = 0.0;
+  double Owed = 0.0;  // real time not yet played in fixed frames
   ~WindowSession() {
     Haptics::SetDevice(nullptr);
     Sound::SetDevice(nullptr);
@@ -168,10 +169,24 @@ struct WindowSession {
     if (close) return false;
 
     // A long stall (a dragged window, a tab in the background) must not make the game jump.
-    const float dt = static_cast<float>(std::min(frameStart - Last, 0.25));
+    const double elapsed = std::min(frameStart - Last, 0.25);
     Last = frameStart;
-    world.Frame(dt);
-    if (Drawing->DrewThisFrame()) Screen->Swap();
+    if (config.FixedFrames) {
+      const double step = config.FixedFrameTime;
+      Owed += elapsed;
+      // A frame is played once three quarters of it are owed, so that a display's refresh,
+      // never exactly the step, plays one a refresh instead of none and then two.
+      const int frames = static_cast<int>(Owed / step + 0.25);
+      Owed -= frames * step;
+      for (int i = 0; i < frames; ++i) {
+        if (i + 1 < frames) Drawing->SkipNextFrame();
+        world.Frame(config.FixedFrameTime);
+      }
+      if (frames > 0 && Drawing->DrewThisFrame()) Screen->Swap();
+    } else {
+      world.Frame(static_cast<float>(elapsed));
+      if (Drawing->DrewThisFrame()) Screen->Swap();
+    }
 
 #ifndef __EMSCRIPTEN__
     if (target > 0) {

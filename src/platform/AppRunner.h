@@ -27,6 +27,10 @@ struct RunConfig {
   std::string ScreenshotFile;
   double ScreenshotAt = 1.0;       ///< seconds of game time before the picture is taken
   float FixedFrameTime = 1.0f / 60.0f;  ///< frame time of headless and screenshot runs
+  /// A window run in frames of FixedFrameTime, as many a drawn frame as the real time asks
+  /// for (only the last drawn): the autopilot then sees and steers the game as often as in a
+  /// headless run, however slowly the machine draws (a software renderer, a busy phone).
+  bool FixedFrames = false;
   std::optional<int> QualityLevel;      ///< the quality level of the whole run, over the saved one
 };
 

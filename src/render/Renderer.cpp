@@ -19,6 +19,7 @@
 #include <glm/gtc/type_ptr.hpp>
 
 #include <algorithm>
+#include <utility>
 #include <chrono>
 #include <cmath>
 #include <iterator>
@@ -757,6 +758,7 @@ void Renderer::OnDraw() {
   _drew = false;
   ++_frameCounter;
   const int interval = QualitySettings::RenderingInterval();
+  if (std::exchange(_skip, false) && !_force) return;
   if (!_force && interval > 1 && (_frameCounter - 1) % interval != 0) return;
   _force = false;
   if (!_ready || !gl::Loaded()) return;

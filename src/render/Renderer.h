@@ -66,6 +66,8 @@ class Renderer : public WorldService {
   bool DrewThisFrame() const { return _drew; }
   /// Draws the next frame even if the rendering interval would skip it (screenshots).
   void ForceNextFrame() { _force = true; }
+  /// Leaves the next frame undrawn (a frame of play that another drawn frame follows at once).
+  void SkipNextFrame() { _skip = true; }
   /// False when frames are only read back (screenshots): the game's area is then not copied
   /// into the window, which nobody sees. True by default.
   void SetPresentToWindow(bool present) { _presentToWindow = present; }
@@ -144,6 +146,7 @@ class Renderer : public WorldService {
   bool _ready = false;
   bool _drew = false;
   bool _force = false;
+  bool _skip = false;
   bool _presentToWindow = true;
   int _fbWidth = 540, _fbHeight = 1170;
   Rect _gameArea{0, 0, 540, 1170};
