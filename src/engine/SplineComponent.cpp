@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <nlohmann/json.hpp>
 
 namespace tb {
@@ -106,6 +107,19 @@ SplineComponent::Placement SplineComponent::PlaceAt(float percent, float angle, 
   const Quat turned = glm::normalize(s.Rotation * AngleAxis(angle, Axis::Forward));
   const Vec3 up = turned * Axis::Up;
   return {s.Position - up * offset, turned};
+}
+
+float KeptProjection::PercentOf(const SplineComponent& spline, Vec3 point) {
+  // The point bit for bit: a move of the last bit must ask again.
+  if (_spline != &spline || _splineVersion != spline.ChangeVersion() || _poseVersion != spline.GetTransform().ChangeVersion() ||
+      std::memcmp(&_point, &point, sizeof point) != 0) {
+    _spline = &spline;
+    _splineVersion = spline.ChangeVersion();
+    _poseVersion = spline.GetTransform().ChangeVersion();
+    _point = point;
+    _percent = spline.Project(point).Percent;
+  }
+  return _percent;
 }
 
 bool PlaceOnSpline(GameObject& target, GameObject& splineObject, const nlohmann::json& placement, std::string& error) {

@@ -82,6 +82,21 @@ class SplineComponent : public Component {
   uint64_t _changeVersion = 1;
 };
 
+/// The percent of a point's nearest place on a spline component, kept for the next question
+/// about the same point while the spline and its pose stay as they were: every AI rider and AI
+/// cube asks where the one player is along the track, every frame.
+class KeptProjection {
+ public:
+  /// `spline.Project(point).Percent`, worked out again only when something it depends on moved.
+  float PercentOf(const SplineComponent& spline, Vec3 point);
+
+ private:
+  const SplineComponent* _spline = nullptr;
+  uint64_t _splineVersion = 0, _poseVersion = 0;
+  Vec3 _point{0.0f};
+  float _percent = 0.0f;
+};
+
 /// Content's "onSpline" placement: puts `target` at {"percent", "angle", "offset"} of the
 /// SplineComponent on `splineObject`; false with `error` set when that object has none.
 bool PlaceOnSpline(GameObject& target, GameObject& splineObject, const nlohmann::json& placement, std::string& error);

@@ -53,6 +53,22 @@ TEST_F(SplineComponentTest, ChangedPointsRebuildTheCurve) {
   EXPECT_NEAR(spline.Length(), 4.0f, 1e-4f);
 }
 
+// A kept answer must never outlive what it was worked out from: the point, the track's pose,
+// its points, or the track asked about.
+TEST_F(SplineComponentTest, AKeptProjectionAnswersAsAFreshOneWhateverMoved) {
+  KeptProjection kept;
+  EXPECT_NEAR(kept.PercentOf(spline, {0, 0, 5}), 0.25f, 1e-3f);
+  EXPECT_NEAR(kept.PercentOf(spline, {0, 0, 15}), 0.75f, 1e-3f) << "the point moved";
+  object.GetTransform().SetPosition({0, 0, 10});
+  EXPECT_NEAR(kept.PercentOf(spline, {0, 0, 15}), 0.25f, 1e-3f) << "the track moved";
+  spline.SetPoints({{{0, 0, 0}}, {{0, 0, 40}}});
+  EXPECT_NEAR(kept.PercentOf(spline, {0, 0, 15}), 0.125f, 1e-3f) << "the track's points changed";
+  GameObject& other = world.CreateObject("other track");
+  SplineComponent& second = other.AddComponent<SplineComponent>();
+  second.SetPoints({{{0, 0, 0}}, {{0, 0, 20}}});
+  EXPECT_NEAR(kept.PercentOf(second, {0, 0, 15}), 0.75f, 1e-3f) << "another track";
+}
+
 TEST(SplinePlacement, ContentPlacesPiecesByPercentAngleAndOffset) {
   RegisterEngineComponents();
   World world;

@@ -13,7 +13,6 @@
 #include "physics/Rigidbody.h"
 
 #include <cmath>
-#include <cstring>
 #include <string>
 
 namespace tb {
@@ -39,15 +38,7 @@ CubeController* CubeController::Of(const Collider& collider) {
   return collider.GetGameObject().GetComponent<CubeController>();
 }
 
-float CubeController::PercentOn(const SplineComponent& spline) const {
-  const Vec3 at = GetTransform().Position();
-  KeptPercent& kept = _keptPercent;
-  if (kept.Spline != &spline || kept.SplineVersion != spline.ChangeVersion() || kept.PoseVersion != spline.GetTransform().ChangeVersion() ||
-      std::memcmp(&kept.Position, &at, sizeof at) != 0) {
-    kept = {&spline, spline.ChangeVersion(), spline.GetTransform().ChangeVersion(), at, spline.Project(at, 0.0f, 1.0f).Percent};
-  }
-  return kept.Percent;
-}
+float CubeController::PercentOn(const SplineComponent& spline) const { return _keptPercent.PercentOf(spline, GetTransform().Position()); }
 
 float CubeController::CalculateSizeFromNumber(int number) {
   // The exponent in single precision, the factor in double: the sizes the levels were tuned on.

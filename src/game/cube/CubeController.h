@@ -81,14 +81,7 @@ class CubeController : public Component {
   void PlaceBelowFollower();
 
   static Handle<CubeController> _instance;
-  // The last PercentOn answer and what it was asked about.
-  struct KeptPercent {
-    const SplineComponent* Spline = nullptr;
-    uint64_t SplineVersion = 0, PoseVersion = 0;
-    Vec3 Position{0.0f};
-    float Percent = 0.0f;
-  };
-  mutable KeptPercent _keptPercent;
+  mutable KeptProjection _keptPercent;  // the last PercentOn answer
 
   float _offset = 3.0f;
   Handle<Camera> _cam;

@@ -526,12 +526,7 @@ void SkateTubeController::Fail(bool fall, bool completed) {
 }
 
 float SkateTubeController::BodyPercentOn(const SplineComponent& spline, Vec3 body) const {
-  KeptPercent& kept = _keptPercent;
-  if (kept.Spline != &spline || kept.SplineVersion != spline.ChangeVersion() || kept.PoseVersion != spline.GetTransform().ChangeVersion() ||
-      std::memcmp(&kept.Body, &body, sizeof body) != 0) {
-    kept = {&spline, spline.ChangeVersion(), spline.GetTransform().ChangeVersion(), body, spline.Project(body).Percent};
-  }
-  return kept.Percent;
+  return _keptPercent.PercentOf(spline, body);
 }
 
 }  // namespace tb

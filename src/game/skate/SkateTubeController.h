@@ -101,14 +101,7 @@ class SkateTubeController : public Component {
   float BodyPercentOn(const SplineComponent& spline, Vec3 body) const;
 
  private:
-  // The last BodyPercentOn answer and what it was asked about.
-  struct KeptPercent {
-    const SplineComponent* Spline = nullptr;
-    uint64_t SplineVersion = 0, PoseVersion = 0;
-    Vec3 Body{0.0f};
-    float Percent = 0.0f;
-  };
-  mutable KeptPercent _keptPercent;
+  mutable KeptProjection _keptPercent;  // the last BodyPercentOn answer
   void HandleLimitTrigger(Collider& other);
   void ResetRotation();
   void PlaceRiderBelowFollower();
