@@ -10,6 +10,8 @@
 
 #include <algorithm>
 #include <cassert>
+#include <set>
+#include <utility>
 
 namespace tb {
 
@@ -22,15 +24,22 @@ namespace {
 // Reads only what a template file's frame holds, {"template": "Name", "root": {"name": ...}},
 // checking the syntax of the rest without building it: enough to list a template that is
 // built on first use. Anything else (a syntax error, another shape) is left to the full read,
-// which reports it.
+// which reports it. On the way it notes what the root says of itself (its active flag and the
+// types of its own components), so that a question about the root alone needs no build.
 class TemplateFrame : public nlohmann::json_sax<Json> {
  public:
   bool Fits() const { return _fits && _sawRoot && !_name.empty(); }
   const std::string& Name() const { return _name; }
   const std::string& RootName() const { return _rootName; }
+  /// The root's outline; Known is false when the root is an instance (its copy brings what the
+  /// frame cannot see) or says a member twice.
+  const TemplateLibrary::RootOutline& Outline() const { return _outline; }
 
   bool null() override { return Scalar(); }
-  bool boolean(bool) override { return Scalar(); }
+  bool boolean(bool value) override {
+    if (_depth == 2 && _inRoot && _key == "active") _outline.Active = value;
+    return Scalar();
+  }
   bool number_integer(number_integer_t) override { return Scalar(); }
   bool number_unsigned(number_unsigned_t) override { return Scalar(); }
   bool number_float(number_float_t, const string_t&) override { return Scalar(); }
@@ -43,6 +52,7 @@ class TemplateFrame : public nlohmann::json_sax<Json> {
       _rootName = value;
       return true;
     }
+    if (_depth == 4 && _inComponents && _componentKey == "type") _outline.ComponentTypes.push_back(value);
     return Scalar();
   }
   bool binary(binary_t&) override { return Scalar(); }
@@ -54,6 +64,9 @@ class TemplateFrame : public nlohmann::json_sax<Json> {
       _fits = false;
     } else if (_depth == 0 && _started) {
       _fits = false;
+    } else if (_depth == 3 && _inComponents) {
+      _componentKey.clear();
+      _sawType = false;
     }
     _started = true;
     ++_depth;
@@ -66,15 +79,22 @@ class TemplateFrame : public nlohmann::json_sax<Json> {
   }
   bool start_array(std::size_t) override {
     if (_depth <= 1 || (_depth == 2 && _inRoot && _key == "name")) _fits = false;
+    if (_depth == 2 && _inRoot && _key == "components") _inComponents = true;
     ++_depth;
     return true;
   }
   bool end_array() override {
-    --_depth;
+    if (--_depth == 2) _inComponents = false;
     return true;
   }
   bool key(string_t& value) override {
     if (_depth == 1 && value != "template" && value != "root") _fits = false;
+    if (_depth == 2 && _inRoot && (value == "instance" || !_rootKeys.insert(value).second)) _outline.Known = false;
+    if (_depth == 4 && _inComponents) {
+      _componentKey = value;
+      // The full read keeps the last of a repeated member: a second type would change the first.
+      if (value == "type" && std::exchange(_sawType, true)) _outline.Known = false;
+    }
     if (_depth <= 2) _key = value;
     return true;
   }
@@ -91,7 +111,10 @@ class TemplateFrame : public nlohmann::json_sax<Json> {
   }
   int _depth = 0;
   bool _started = false, _fits = true, _sawRoot = false, _inRoot = false;
-  std::string _key, _name, _rootName;
+  bool _inComponents = false, _sawType = false;
+  std::string _key, _name, _rootName, _componentKey;
+  std::set<std::string> _rootKeys;
+  TemplateLibrary::RootOutline _outline;
 };
 
 }  // namespace
@@ -139,6 +162,7 @@ std::vector<ContentError> TemplateLibrary::LoadSources(const std::vector<Source>
         entry.FileName = source.FileName;
         entry.Text = source.Text;
         entry.OnUse = true;
+        entry.Outline = frame.Outline();
         entry.Object = Handle<GameObject>(&_world.CreateTemplateObject(frame.RootName().empty() ? frame.Name() : frame.RootName()));
         _onUse.emplace(entry.Object.Get(), frame.Name());
         _entries.emplace(frame.Name(), std::move(entry));
@@ -241,6 +265,14 @@ void TemplateLibrary::BuildOnUse(const GameObject& object) {
   _onUse.erase(it);
   std::string cycle;
   Require(name, cycle);
+}
+
+const TemplateLibrary::RootOutline* TemplateLibrary::WaitingOutline(const GameObject& root) const {
+  const auto use = _onUse.find(&root);
+  if (use == _onUse.end()) return nullptr;
+  const auto it = _entries.find(use->second);
+  if (it == _entries.end() || it->second.Progress != State::Waiting || !it->second.Outline.Known) return nullptr;
+  return &it->second.Outline;
 }
 
 GameObject* TemplateLibrary::Find(std::string_view name) const {

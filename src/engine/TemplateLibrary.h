@@ -62,6 +62,17 @@ class TemplateLibrary : public WorldService {
   /// side (live reload checks the saved files there) takes over, or goes back.
   void Swap(TemplateLibrary& other);
 
+  /// What a template file says of its root object alone, read without building the template.
+  struct RootOutline {
+    bool Known = true;
+    bool Active = true;                       ///< its "active" flag
+    std::vector<std::string> ComponentTypes;  ///< the type names of its own components, in order
+  };
+  /// The outline of `root` while it is the root of a template waiting for its first use; null
+  /// when it is anything else (built, being built, or a root the file makes an instance), so
+  /// that the caller looks at the built tree instead.
+  const RootOutline* WaitingOutline(const GameObject& root) const;
+
   /// The root of the template named `name`, or null.
   GameObject* Find(std::string_view name) const;
   /// The name messages give the file that defines template `name` ("content/levels/Level1.json";
@@ -91,6 +102,7 @@ class TemplateLibrary : public WorldService {
     Handle<GameObject> Object;
     State Progress = State::Waiting;
     bool OnUse = false;  // built when first used, not at load
+    RootOutline Outline;  // of a template built on first use, read at load
   };
   void Build(const std::string& name, Entry& entry);
   /// Builds the template that `object` belongs to when it waits for its first use.

@@ -40,5 +40,57 @@ TEST(TemplateLibrary, UnloadTakesOneTemplateOffAndLeavesTheRestAsItWas) {
   EXPECT_FALSE(lib.Unload("Nope"));
 }
 
+
+TEST(TemplateLibrary, ABigTemplateWaitingForItsFirstUseOutlinesItsRootWithoutBeingBuilt) {
+  struct Case {
+    const char* What;
+    std::string Root;
+    bool Known, Active;
+    std::vector<std::string> Types;
+  };
+  const std::vector<Case> cases{
+      {"components and children", R"({"layer": 8, "components": [{"type": "Rigidbody", "Mass": 2, "Layers": ["a"]},
+         {"Nested": {"type": "Inner"}, "type": "SphereCollider"}], "children": [{"components": [{"type": "Deep"}]}]})",
+       true, true, {"Rigidbody", "SphereCollider"}},
+      {"switched off", R"({"active": false, "components": [{"type": "Rigidbody"}]})", true, false, {"Rigidbody"}},
+      {"no components", R"({"children": [{"name": "A"}]})", true, true, {}},
+      {"an instance: its copy brings more", R"({"instance": "Other", "components": [{"type": "Rigidbody"}]})", false, true,
+       {"Rigidbody"}},
+      {"a component typed twice: the last one holds", R"({"components": [{"type": "Rigidbody", "type": "SphereCollider"}]})", false,
+       true, {"Rigidbody", "SphereCollider"}},
+      {"components given twice: the last list holds", R"({"components": [{"type": "Rigidbody"}], "components": []})", false, true,
+       {"Rigidbody"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.What);
+    World world;
+    TemplateLibrary& lib = world.Service<TemplateLibrary>();
+    lib.BuildOnUseBytes = 300;
+    const std::string text = R"(// made by hand
+{"template": "Big", "root": )" + c.Root + "}" + std::string(300, ' ');
+    ASSERT_TRUE(lib.LoadSources({{"templates/Big.json", text}}).empty());
+    GameObject* big = lib.Find("Big");
+    ASSERT_NE(big, nullptr);
+    const TemplateLibrary::RootOutline* outline = lib.WaitingOutline(*big);
+    if (!c.Known) {
+      EXPECT_EQ(outline, nullptr);
+      continue;
+    }
+    ASSERT_NE(outline, nullptr);
+    EXPECT_EQ(outline->Active, c.Active);
+    EXPECT_EQ(outline->ComponentTypes, c.Types);
+    EXPECT_TRUE(big->Components().empty()) << "nothing is built for it";
+    world.PrepareTemplate(*big);
+    EXPECT_EQ(lib.WaitingOutline(*big), nullptr) << "once built, the tree itself answers";
+  }
+
+  // A small template is built at load and has no outline.
+  World world;
+  TemplateLibrary& lib = world.Service<TemplateLibrary>();
+  lib.BuildOnUseBytes = 300;
+  ASSERT_TRUE(lib.LoadSources(kPieces).empty());
+  EXPECT_EQ(lib.WaitingOutline(*lib.Find("Gate")), nullptr);
+}
+
 }  // namespace
 }  // namespace tb

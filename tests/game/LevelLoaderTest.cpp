@@ -9,6 +9,7 @@
 #include "game/core/LevelComponent.h"
 #include "game/flow/LevelLoader.h"
 #include "game/core/PrefabHolder.h"
+#include "game/voxel/VoxelObjectComponent.h"
 
 #include <regex>
 
@@ -204,6 +205,49 @@ TEST_F(LevelLoaderTest, ATemplateWhoseFileDidNotLoadIsPassedOverForTheNextOne) {
                       "playing level template 1 (Level1) instead"),
             1);
   ASSERT_EQ(listener.Heard.size(), 1u);
+}
+
+TEST_F(LevelLoaderTest, TheChecksBuildACreatureOnlyWhenItsFileDoesNotShowItIsOne) {
+  test::RegisterGameContentTypes();
+  TemplateLibrary& lib = world.Service<TemplateLibrary>();
+  lib.BuildOnUseBytes = 400;  // the creatures, not the levels
+  const std::string padding(400, ' ');
+  auto creature = [&](const std::string& name, const std::string& type) {
+    return TemplateLibrary::Source{"content/templates/" + name + ".json",
+                                   R"({"template": ")" + name + R"(", "root": {"components": [{"type": ")" + type +
+                                       R"("}], "children": [{"name": "Voxel"}]}})" + padding};
+  };
+  auto level = [&](const std::string& name, const std::string& creatures) {
+    return TemplateLibrary::Source{"content/levels/" + name + ".json",
+                                   R"({"template": ")" + name + R"(", "root": {"components": [{"type": "SplineComponent"},
+        {"type": "LevelComponent", "Spline": "."}], "children": [{"name": "Arena", "components": [{"type": "VoxelEnemySpawner",
+        "VoxelObjects": [)" + creatures + "]}]}]}}"};
+  };
+  const std::vector<ContentError> errors = lib.LoadSources({
+      creature("Ogre", "VoxelObjectComponent"), creature("Yeti", "VoxelObjectComponent"), creature("Rock", "Rigidbody"),
+      level("Level1", R"({"template": "Ogre"}, {"template": "Yeti"})"), level("Level2", R"({"template": "Rock"}, {"template": "Ogre"})"),
+  });
+  ASSERT_TRUE(errors.empty()) << testing::PrintToString(errors.size());
+  GameObject* ogre = lib.Find("Ogre");
+  GameObject* yeti = lib.Find("Yeti");
+  GameObject* rock = lib.Find("Rock");
+  ASSERT_TRUE(ogre && yeti && rock);
+
+  SaveLevel(1);
+  Loader({lib.Find("Level1"), lib.Find("Level2")}, 0);
+  world.Frame(0.01f);
+
+  // Level2's first creature is no creature: only building it tells, and the level is passed over.
+  EXPECT_TRUE(log.ContainsFragment("VoxelEnemySpawner.VoxelObjects[0]: expected a VoxelObjectComponent in Rock"));
+  EXPECT_TRUE(log.ContainsFragment("level template 1 (Level2) cannot be played: it fails a level check"));
+  EXPECT_EQ(rock->GetTransform().ChildCount(), 1) << "built to be looked into";
+  // Level1 plays its saved creature, the first; the second is known to be one from its file.
+  ASSERT_EQ(listener.Heard.size(), 1u);
+  ASSERT_NE(world.Find("Level1"), nullptr);
+  EXPECT_EQ(ogre->GetTransform().ChildCount(), 1) << "built for its copy";
+  EXPECT_EQ(world.FindObjectsOfType<VoxelObjectComponent>().size(), 1u);
+  EXPECT_TRUE(yeti->Components().empty()) << "not built: the level never fights it";
+  EXPECT_EQ(yeti->GetTransform().ChildCount(), 0);
 }
 
 /// A level part that hears LevelLoaded, and the loader's own first frame comes before the

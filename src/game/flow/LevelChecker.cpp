@@ -45,6 +45,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <map>
 #include <string_view>
 
@@ -305,14 +306,27 @@ class Checks {
     if (s.VoxelObjects.empty()) Add(o, s, "VoxelObjects", "expected at least one creature template, got none");
     for (size_t i = 0; i < s.VoxelObjects.size(); ++i) {
       const GameObject* creature = s.VoxelObjects[i].Get();
-      // A creature's template is built on its first use; the check looks inside it.
-      if (creature) s.GetGameObject().GetWorld().PrepareTemplate(*creature);
       if (!creature) {
         Add(o, s, fmt::format("VoxelObjects[{0}]", i), "expected a creature template, got none");
-      } else if (creature->GetComponentsInChildren<VoxelObjectComponent>(true).empty()) {
+      } else if (!HoldsTarget(s.GetGameObject().GetWorld(), *creature, true)) {
         Add(o, s, fmt::format("VoxelObjects[{0}]", i), fmt::format("expected a VoxelObjectComponent in {0}: the cannon fights it", creature->Name()));
       }
     }
+  }
+
+  /// Whether creature template `creature` holds a VoxelObjectComponent (an active one unless
+  /// `includeInactive`). A creature's template is built on its first use, and a level fights one
+  /// of its list: a template whose file gives its root the component is known to hold it without
+  /// building the others, any other one is built here and looked into.
+  static bool HoldsTarget(World& world, const GameObject& creature, bool includeInactive) {
+    if (const TemplateLibrary::RootOutline* outline = world.Service<TemplateLibrary>().WaitingOutline(creature)) {
+      const auto& types = outline->ComponentTypes;
+      if ((includeInactive || outline->Active) && std::find(types.begin(), types.end(), VoxelObjectComponent::StaticTypeName) != types.end()) {
+        return true;
+      }
+    }
+    world.PrepareTemplate(creature);
+    return !creature.GetComponentsInChildren<VoxelObjectComponent>(includeInactive).empty();
   }
 
   void Holder(const GameObject& o, const PrefabHolder& h) {
@@ -467,11 +481,9 @@ class Checks {
     if (l.VoxelObjects.empty()) Add(o, l, "VoxelObjects", "expected at least one creature template, got none");
     for (size_t i = 0; i < l.VoxelObjects.size(); ++i) {
       const GameObject* creature = l.VoxelObjects[i].Get();
-      // A creature's template is built on its first use; the check looks inside it.
-      if (creature) l.GetGameObject().GetWorld().PrepareTemplate(*creature);
       if (!creature) {
         Add(o, l, fmt::format("VoxelObjects[{0}]", i), "expected a creature template, got none");
-      } else if (creature->GetComponentsInChildren<VoxelObjectComponent>().empty()) {
+      } else if (!HoldsTarget(l.GetGameObject().GetWorld(), *creature, false)) {
         Add(o, l, fmt::format("VoxelObjects[{0}]", i), fmt::format("expected a VoxelObjectComponent in {0}: the launcher fights it", creature->Name()));
       }
     }
