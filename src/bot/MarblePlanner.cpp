@@ -24,6 +24,7 @@
 #include <cmath>
 #include <map>
 #include <tuple>
+#include <unordered_map>
 
 namespace tb {
 
@@ -48,8 +49,12 @@ std::optional<int> GateValue(const GameObject& gate) {
 // box's bounds are centred on its transformed centre, and a creature's voxels share a few meshes.
 class VoxelCentres {
  public:
+  /// `shapes`, when given, keeps each voxel's collider from one walk to the next: looking it up
+  /// among the voxel's components was most of a walk.
+  explicit VoxelCentres(std::unordered_map<const GameObject*, Handle<MeshCollider>>* shapes = nullptr) : _shapes(shapes) {}
+
   Vec3 Of(const GameObject& voxel) {
-    const auto* shape = voxel.GetComponent<MeshCollider>();
+    const MeshCollider* shape = ShapeOf(voxel);
     if (!shape) return voxel.GetTransform().Position();
     const MeshData* mesh = shape->Mesh().Get();
     if (!mesh) return shape->GetBounds().Center;
@@ -62,6 +67,19 @@ class VoxelCentres {
   }
 
  private:
+  /// The voxel's MeshCollider, as GetComponent finds it.
+  const MeshCollider* ShapeOf(const GameObject& voxel) {
+    if (!_shapes) return voxel.GetComponent<MeshCollider>();
+    auto [it, added] = _shapes->try_emplace(&voxel);
+    // A kept collider still on this very voxel is the one GetComponent finds (a voxel has one).
+    const MeshCollider* kept = it->second.Get();
+    if (!added && kept && !kept->IsDestroying() && &kept->GetGameObject() == &voxel) return kept;
+    MeshCollider* found = voxel.GetComponent<MeshCollider>();
+    it->second = found ? Handle<MeshCollider>(found) : Handle<MeshCollider>();
+    return found;
+  }
+
+  std::unordered_map<const GameObject*, Handle<MeshCollider>>* _shapes;
   const MeshData* _mesh = nullptr;
   uint64_t _version = 0;
   Vec3 _local{0.0f};
@@ -98,8 +116,9 @@ void MarblePlanner::Read(World& world) {
   _riderAngle = BotPerception::AngleAround(me, at);
   const float from = me.Percent - 4.0f / length, to = me.Percent + (LookAhead + 6.0f) / length;
 
+  auto inReach = [&](Vec3 p) { return !(glm::distance(p, at) > LookAhead + 8.0f); };
   auto add = [&](Piece::Kind kind, Vec3 p, float halfWidth) {
-    if (glm::distance(p, at) > LookAhead + 8.0f) return;
+    if (!inReach(p)) return;
     const SplineSample s = track->Project(p, std::max(from, 0.0f), std::min(to, 1.0f));
     const float ahead = (s.Percent - me.Percent) * length;
     if (ahead < -1.0f || ahead > LookAhead) return;
@@ -121,11 +140,14 @@ void MarblePlanner::Read(World& world) {
   }
   for (const Handle<GameObject>& gate : _gates) {
     if (!gate || !gate->ActiveInHierarchy()) continue;
+    // The middle of the gate's opening: up from its foot on the floor. A gate out of reach is
+    // passed over before its label is read.
+    const Transform& t = gate->GetTransform();
+    const Vec3 opening = t.Position() + t.Up() * 1.2f;
+    if (!inReach(opening)) continue;
     const std::optional<int> value = GateValue(*gate);
     if (!value || *value == 0) continue;
-    // The middle of the gate's opening: up from its foot on the floor.
-    const Transform& t = gate->GetTransform();
-    add(*value > 0 ? Piece::Kind::GoodGate : Piece::Kind::BadGate, t.Position() + t.Up() * 1.2f, 1.7f);
+    add(*value > 0 ? Piece::Kind::GoodGate : Piece::Kind::BadGate, opening, 1.7f);
   }
   for (const Handle<GameObject>& bumper : _bumpers) {
     if (!bumper || !bumper->ActiveInHierarchy()) continue;
@@ -185,10 +207,11 @@ void MarblePlanner::Steer(World& world, BotFinger& finger) {
   finger.Steer(world.GetInput(), world.GetScreen(), _riderAngle, best, gain, 1.5f);
 }
 
-std::vector<Vec3> MarblePlanner::AttachedCentres(const VoxelObjectComponent& creature) {
+std::vector<Vec3> MarblePlanner::AttachedCentres(const VoxelObjectComponent& creature,
+                                                std::unordered_map<const GameObject*, Handle<MeshCollider>>* shapes) {
   std::vector<Vec3> centres;
   centres.reserve(creature.GetVoxels().size());
-  VoxelCentres centre;
+  VoxelCentres centre(shapes);
   for (const auto& [id, voxel] : creature.GetVoxels()) {
     if (!voxel || !voxel->ActiveInHierarchy() || voxel->IsDestroying()) continue;
     centres.push_back(centre.Of(*voxel));
@@ -203,11 +226,12 @@ const std::vector<Vec3>& MarblePlanner::KeptCentres(const VoxelObjectComponent& 
   const Mat4& root = creature.GetTransform().LocalToWorldMatrix();
   if (_centresOf.Get() != &creature || _centresHealth != creature.GetHealth() || _centresCount != creature.GetVoxels().size() ||
       _centresRoot != root) {
+    if (_centresOf.Get() != &creature) _shapes.clear();
     _centresOf = Handle<VoxelObjectComponent>(const_cast<VoxelObjectComponent*>(&creature));
     _centresHealth = creature.GetHealth();
     _centresCount = creature.GetVoxels().size();
     _centresRoot = root;
-    _centres = AttachedCentres(creature);
+    _centres = AttachedCentres(creature, &_shapes);
   }
   return _centres;
 }

@@ -12,6 +12,7 @@
 #include "engine/Math.h"
 
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
 namespace tb {
@@ -19,6 +20,7 @@ namespace tb {
 class Camera;
 class CannonController;
 class GameObject;
+class MeshCollider;
 class SplineComponent;
 class VoxelObjectComponent;
 class World;
@@ -56,7 +58,9 @@ class MarblePlanner {
  private:
   /// The centres of the still attached voxels of `creature`, in its voxel order: what both
   /// searches above read, found once for a shot.
-  static std::vector<Vec3> AttachedCentres(const VoxelObjectComponent& creature);
+  /// `shapes` (optional) keeps the voxels' colliders between walks.
+  static std::vector<Vec3> AttachedCentres(const VoxelObjectComponent& creature,
+                                           std::unordered_map<const GameObject*, Handle<MeshCollider>>* shapes = nullptr);
   static std::optional<Vec3> MostWhole(const std::vector<Vec3>& centres);
   static std::optional<Vec3> VisibleVoxelNear(const std::vector<Vec3>& centres, Vec3 target, const Camera& cam, LayerMask voxels);
 
@@ -80,6 +84,7 @@ class MarblePlanner {
   size_t _centresCount = 0;
   Mat4 _centresRoot{1.0f};
   std::vector<Vec3> _centres;
+  std::unordered_map<const GameObject*, Handle<MeshCollider>> _shapes;  // of _centresOf's voxels
   std::vector<Handle<GameObject>> _gates, _bumpers;
   std::vector<Piece> _pieces;
   float _riderAngle = 0.0f;
