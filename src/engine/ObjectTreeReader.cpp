@@ -156,16 +156,16 @@ GameObject* ObjectTreeReader::BuildAt(const Json& json, const std::string& path,
 GameObject* ObjectTreeReader::BuildInstance(const Json& json, const std::string& path, Transform* parent, GameObject* into,
                                             int depth) {
   const Json& nameJson = json["instance"];
-  const std::string at = Member(path, "instance");
+  auto at = [&] { return Member(path, "instance"); };  // for a message only
   if (!nameJson.is_string()) {
-    _errors.Add(at, fmt::format("expected a template name, got {0}", Describe(nameJson)));
+    _errors.Add(at(), fmt::format("expected a template name, got {0}", Describe(nameJson)));
     return nullptr;
   }
   const std::string& name = nameJson.get_ref<const std::string&>();
   std::string cycle;
   GameObject* source = _templates.Require(name, cycle);
   if (!source) {
-    _errors.Add(at, cycle.empty() ? fmt::format("expected a known template, got {0}", Quote(name))
+    _errors.Add(at(), cycle.empty() ? fmt::format("expected a known template, got {0}", Quote(name))
                                   : fmt::format("expected a template that does not contain itself, got {0} (template cycle: {1})",
                                                 Quote(name), cycle));
     return nullptr;
@@ -253,6 +253,9 @@ GameObject& ObjectTreeReader::Copy(const GameObject& source, Transform* parent, 
 void ObjectTreeReader::ReadMembers(GameObject& object, const Json& json, const std::string& path, int depth, Members kind) {
   const bool placed = json.contains("onSpline");
   for (const auto& [key, value] : json.items()) {
+    // A member's path is only made for what needs it (a message, a component, a child): a
+    // creature's thousands of voxel instances say little more than where they stand.
+    if (kind == Members::InstanceRoot && (key == "instance" || key == "overrides")) continue;  // read by BuildInstance
     const std::string at = Member(path, key);
     if (key == "name") {
       if (kind != Members::Object) {
@@ -292,8 +295,6 @@ void ObjectTreeReader::ReadMembers(GameObject& object, const Json& json, const s
         continue;
       }
       for (size_t i = 0; i < value.size(); ++i) BuildAt(value[i], Element(at, i), &object.GetTransform(), depth + 1);
-    } else if (kind == Members::InstanceRoot && (key == "instance" || key == "overrides")) {
-      // read by BuildInstance
     } else if (kind != Members::Object) {
       PatchComponent(object, key, value, at);
     } else {

@@ -127,14 +127,23 @@ bool VoxelGrid::Build(const Transform& root, const std::map<int, Handle<GameObje
   };
   std::vector<Placed> placed;
   placed.reserve(voxels.size());
-  std::map<const MeshData*, bool> boxMeshes;
+  // A creature's thousands of voxels share a few meshes: each is measured once.
+  struct MeshShape {
+    bool Box = false;
+    Bounds Extent;
+  };
+  std::map<const MeshData*, MeshShape> boxMeshes;
   Vec3 half0(0.0f);
   for (const auto& [id, handle] : voxels) {
     GameObject* voxel = handle.Get();
     if (!voxel) continue;
-    const std::vector<Collider*> colliders = voxel->GetComponents<Collider>();
-    if (colliders.size() != 1) return Fail(fmt::format("voxel {0} has {1} colliders, not one", voxel->Name(), colliders.size()));
-    Collider* collider = colliders.front();
+    Collider* collider = nullptr;
+    size_t colliders = 0;
+    for (const auto& c : voxel->Components()) {  // as GetComponents<Collider>, without a list for each voxel
+      if (c->IsDestroying()) continue;
+      if (auto* shape = dynamic_cast<Collider*>(c.get()); shape && colliders++ == 0) collider = shape;
+    }
+    if (colliders != 1) return Fail(fmt::format("voxel {0} has {1} colliders, not one", voxel->Name(), colliders));
     Vec3 localCentre(0.0f), localHalf(0.0f);
     ShapeKind kind = ShapeKind::Box;
     if (const auto* box = dynamic_cast<const BoxCollider*>(collider)) {
@@ -144,9 +153,9 @@ bool VoxelGrid::Build(const Transform& root, const std::map<int, Handle<GameObje
       const MeshData* mesh = meshCollider->Mesh().Get();
       if (!mesh) return Fail(fmt::format("voxel {0} has a mesh collider without a mesh", voxel->Name()));
       auto known = boxMeshes.find(mesh);
-      if (known == boxMeshes.end()) known = boxMeshes.emplace(mesh, IsBoxMesh(*mesh)).first;
-      if (!known->second) return Fail(fmt::format("voxel {0}'s mesh {1} is not a box", voxel->Name(), mesh->Name()));
-      const Bounds b = mesh->ComputeBounds();
+      if (known == boxMeshes.end()) known = boxMeshes.emplace(mesh, MeshShape{IsBoxMesh(*mesh), mesh->ComputeBounds()}).first;
+      if (!known->second.Box) return Fail(fmt::format("voxel {0}'s mesh {1} is not a box", voxel->Name(), mesh->Name()));
+      const Bounds& b = known->second.Extent;
       localCentre = b.Center;
       localHalf = b.Extents;
       // A simulated body collides with the convex hull; kinematic and static ones with the
