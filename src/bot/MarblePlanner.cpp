@@ -128,6 +128,13 @@ void MarblePlanner::Read(World& world) {
     piece.Ahead = ahead;
     piece.Angle = BotPerception::AngleAround(s, p);
     piece.Half = glm::degrees(std::atan2(halfWidth, radius));
+    // What Cost weighs at every candidate angle, worked out once: nearer pieces weigh more;
+    // the ball (about 10 degrees wide) gathers what it passes, the group round it spreads
+    // wider, and all of it must pass clear of what takes marbles.
+    const float near = std::max(piece.Ahead, 0.0f);
+    piece.Weight = 1.0f + 2.0f * (1.0f - std::clamp(near / LookAhead, 0.0f, 1.0f));
+    const bool hazard = kind == Piece::Kind::BadGate || kind == Piece::Kind::Bumper;
+    piece.Reach = piece.Half + (hazard ? GroupSpread : 12.0f);
     _pieces.push_back(piece);
   };
   if (const ComponentIndex* index = world.FindService<ComponentIndex>()) {
@@ -158,30 +165,25 @@ void MarblePlanner::Read(World& world) {
 
 float MarblePlanner::Cost(float angle) const {
   float cost = 0.0f;
+  // Reachable only if the turn there ends before the piece is passed.
+  const float turnTime = std::abs(angle - _riderAngle) / kTurnRate;
+  const float passedBy = 10.0f * turnTime - 2.0f;
   for (const Piece& piece : _pieces) {
-    const float near = std::max(piece.Ahead, 0.0f);
-    const float weight = 1.0f + 2.0f * (1.0f - std::clamp(near / LookAhead, 0.0f, 1.0f));
     const float gap = std::abs(Wrap180(angle - piece.Angle));
-    // The ball (about 10 degrees wide) gathers what it passes; the group round it spreads
-    // wider, and all of it must pass clear of what takes marbles.
-    const bool hazard = piece.Type == Piece::Kind::BadGate || piece.Type == Piece::Kind::Bumper;
-    const float reach = piece.Half + (hazard ? GroupSpread : 12.0f);
-    const float in = 1.0f - gap / reach;
-    // Reachable only if the turn there ends before the piece is passed.
-    const float turnTime = std::abs(angle - _riderAngle) / kTurnRate;
-    const bool inTime = piece.Ahead > 10.0f * turnTime - 2.0f;
+    const float in = 1.0f - gap / piece.Reach;
+    const bool inTime = piece.Ahead > passedBy;
     switch (piece.Type) {
       case Piece::Kind::Marble:
-        if (in > 0.0f && inTime) cost -= kMarble * weight * in;
+        if (in > 0.0f && inTime) cost -= kMarble * piece.Weight * in;
         break;
       case Piece::Kind::GoodGate:
-        if (in > 0.0f && inTime) cost -= kGoodGate * weight * in;
+        if (in > 0.0f && inTime) cost -= kGoodGate * piece.Weight * in;
         break;
       case Piece::Kind::BadGate:
-        if (in > -0.3f) cost += kBadGate * weight * (in + 0.3f);
+        if (in > -0.3f) cost += kBadGate * piece.Weight * (in + 0.3f);
         break;
       case Piece::Kind::Bumper:
-        if (in > -0.3f) cost += kBumper * weight * (in + 0.3f);
+        if (in > -0.3f) cost += kBumper * piece.Weight * (in + 0.3f);
         break;
     }
   }

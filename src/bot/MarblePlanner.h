@@ -69,6 +69,8 @@ class MarblePlanner {
     float Ahead = 0.0f;  ///< units along the track ahead of the ball
     float Angle = 0.0f;  ///< degrees around the track
     float Half = 5.0f;   ///< half of its width, degrees
+    float Weight = 1.0f;  ///< how much it counts: more the nearer it is
+    float Reach = 17.0f;  ///< degrees from its middle within which the ball or the group meets it
   };
   void LearnLevel(World& world);
   void Read(World& world);
