@@ -35,13 +35,20 @@ class LevelTemplateChecks final : public WorldService {
   const std::vector<ContentError>& Of(World& world, const GameObject& root) {
     auto [it, added] = _checked.try_emplace(&root);
     if (!added) return it->second;
-    // The checks read the built tree; the file only tells where in it a problem was written.
+    // The checks read the built tree; the file only tells where in it a problem was written,
+    // so it is read again only for a level that has one (a shipped level has none).
     std::string fileName = world.Service<TemplateLibrary>().FileOf(root.Name());
     if (fileName.empty()) fileName = root.Name() + " (template)";
-    Json json = Json::object();
-    if (std::optional<Json> doc = SourceOf(fileName, root.Name())) json = std::move((*doc)["root"]);
-    LevelChecker::CheckTree(fileName, json, "root", const_cast<GameObject&>(root), it->second);
-    for (const ContentError& e : it->second) Log::Error(e.ToString());
+    std::vector<ContentError>& problems = it->second;
+    GameObject& tree = const_cast<GameObject&>(root);
+    LevelChecker::CheckTree(fileName, Json::object(), "root", tree, problems);
+    if (!problems.empty()) {
+      if (std::optional<Json> doc = SourceOf(fileName, root.Name())) {
+        problems.clear();
+        LevelChecker::CheckTree(fileName, (*doc)["root"], "root", tree, problems);
+      }
+    }
+    for (const ContentError& e : problems) Log::Error(e.ToString());
     return it->second;
   }
 
