@@ -1,5 +1,6 @@
 #include "game/flow/LevelChecker.h"
 
+#include "engine/ComponentRegistry.h"
 #include "engine/ContentPaths.h"
 #include "engine/GameObject.h"
 #include "engine/SceneFile.h"
@@ -321,7 +322,9 @@ class Checks {
   static bool HoldsTarget(World& world, const GameObject& creature, bool includeInactive) {
     if (const TemplateLibrary::RootOutline* outline = world.Service<TemplateLibrary>().WaitingOutline(creature)) {
       const auto& types = outline->ComponentTypes;
-      if ((includeInactive || outline->Active) && std::find(types.begin(), types.end(), VoxelObjectComponent::StaticTypeName) != types.end()) {
+      // The build makes every component of a known type that the file lists.
+      if ((includeInactive || outline->Active) && ComponentRegistry::IsKnown(VoxelObjectComponent::StaticTypeName) &&
+          std::find(types.begin(), types.end(), VoxelObjectComponent::StaticTypeName) != types.end()) {
         return true;
       }
     }
