@@ -63,7 +63,11 @@ TEST(SoakRun, ALevelStartCountsTheCreatureApartFromTheRestOfTheBodies) {
   EXPECT_GT(start.Bodies, start.CreatureVoxels) << start.JsonLine();
   EXPECT_LT(start.Bodies - start.CreatureVoxels, 100) << "the rider and the level's few bodies: " << start.JsonLine();
   EXPECT_NE(start.JsonLine().find(R"(,"creature":{"name":")"), std::string::npos) << start.JsonLine();
-  for (size_t i = 1; i < looks.size(); ++i) EXPECT_EQ(looks[i].JsonLine().find("creature"), std::string::npos) << "only level starts: " << looks[i].JsonLine();
+  // The soak may play on through several levels in its seconds (on a quick machine, the next
+  // voxel level too): the periodic samples are the looks that never describe a creature.
+  for (const SoakRun::Sample& look : looks) {
+    if (look.LevelStart.empty()) EXPECT_EQ(look.JsonLine().find("creature"), std::string::npos) << "only level starts: " << look.JsonLine();
+  }
 }
 
 }  // namespace
