@@ -16,6 +16,7 @@
 #include "physics/internal/ObjectPool.h"
 #include "physics/internal/PairCache.h"
 #include "physics/internal/PairIndex.h"
+#include "physics/internal/QuietAlgorithms.h"
 #include "physics/internal/ShapeCache.h"
 #include "physics/internal/SplitBroadphase.h"
 #include "physics/internal/Slots.h"
@@ -156,7 +157,6 @@ class PhysicsScene {
   /// arrived in it).
   void KeepStillTreeBalanced();
   // Sleeping pairs (PhysicsStep.cpp).
-  bool Listened(const btCollisionObject& object) const;
   void Park(BodySlot& b);
   void Unpark(BodySlot& b);
   void UnparkWoken();
@@ -210,6 +210,7 @@ class PhysicsScene {
   // Bullet's world, in construction order (destroyed in reverse, after every object is out).
   std::unique_ptr<btDefaultCollisionConfiguration> _config;
   std::unique_ptr<btCollisionDispatcher> _dispatcher;
+  std::unique_ptr<QuietAlgorithms> _quietAlgorithms;  // in the dispatcher
   std::unique_ptr<PairCache> _pairCache;
   std::unique_ptr<SplitBroadphase> _broadphase;
   std::unique_ptr<btSequentialImpulseConstraintSolver> _solver;
