@@ -1,7 +1,8 @@
 // Fast bodies' sweeps: Bullet's own (its steps before the collisions, for contacts ahead of a
-// fast body, and after the solver, to stop it at the first thing in its way), with one
-// shortcut that changes no result: a triangle of a mesh whose plane the swept sphere stays
-// well away from on one side is not measured, for its measure could only find no touch.
+// fast body, and after the solver, to stop it at the first thing in its way), with shortcuts
+// that change no result: a triangle of a mesh whose plane the swept sphere stays well away
+// from on one side is not measured, for its measure could only find no touch, nor one that
+// the sphere can reach only further along its way than the nearest hit already kept.
 
 #include "physics/internal/DynamicsWorld.h"
 
@@ -63,15 +64,22 @@ struct NearTriangles final : btTriangleConvexcastCallback {
   }
 
   void processTriangle(btVector3* triangle, int part, int index) override {
-    // Every point of the triangle is at least as far from the sphere's centre as its plane; a
-    // centre beyond the reach on one side at both ends of the sweep stays beyond it between.
+    // Every point of the triangle is at least as far from the sphere's centre as its plane: the
+    // sphere can touch it only while its centre is within the reach of the plane.
     const btVector3 normal = (triangle[1] - triangle[0]).cross(triangle[2] - triangle[0]);
     const float length = normal.length();
     if (length > 1e-12f) {
       const btVector3 n = normal / length;
       const float offset = n.dot(triangle[0]);
       const float from = n.dot(FromLocal) - offset, to = n.dot(ToLocal) - offset;
+      // Beyond the reach on one side at both ends of the sweep, it stays beyond it between.
       if ((from > Reach && to > Reach) || (from < -Reach && to < -Reach)) return;
+      // Coming from beyond it, the sweep enters the reach only after a part of its way; when
+      // that part is already past the nearest hit kept, Bullet would measure the triangle and
+      // drop its touch for being further (a body flung far in one step crosses the tube's
+      // triangles for hundreds of metres).
+      const float start = from > Reach ? (from - Reach) / (from - to) : from < -Reach ? (-Reach - from) / (to - from) : 0.0f;
+      if (start > Result.m_closestHitFraction * 1.001f + 1e-6f) return;
     }
     btTriangleConvexcastCallback::processTriangle(triangle, part, index);
   }
