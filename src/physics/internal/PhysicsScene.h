@@ -150,6 +150,8 @@ class PhysicsScene {
   void TeleportBody(BodySlot& b);
   void ApplyMoveTarget(BodySlot& b);
   void FinishMoves();
+  /// Whether a simulated body, or a part that follows one, sleeps.
+  bool AnySimulatedAsleep() const;
   // Stepping (PhysicsStep.cpp).
   void WriteBack(float dt);
   /// Rebuilds a broadphase's tree of still things top down once it has grown by half since
