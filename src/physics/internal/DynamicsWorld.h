@@ -37,14 +37,15 @@ class DynamicsWorld final : public btDiscreteDynamicsWorld {
   void createPredictiveContacts(btScalar timeStep) override;
   void integrateTransforms(btScalar timeStep) override;
 
+  /// Bullet's sweep of a fast body's sphere from `from` to `to` (convexSweepTest with no
+  /// penetration allowed), with the same result, passing by the triangles of a mesh that the
+  /// sphere cannot reach or could reach only beyond the nearest hit.
+  void Sweep(const btConvexShape& shape, const btTransform& from, const btTransform& to, ConvexResultCallback& result) const;
+
   /// The simulated bodies, in the world (Bullet's own list).
   const btAlignedObjectArray<btRigidBody*>& SimulatedBodies() const { return m_nonStaticRigidBodies; }
 
  private:
-  /// Bullet's sweep of a fast body's sphere from `from` to `to` (convexSweepTest), passing by
-  /// the triangles of a mesh that the sphere cannot reach.
-  void Sweep(const btConvexShape& shape, const btTransform& from, const btTransform& to, ConvexResultCallback& result) const;
-
   const std::vector<ActorInfo*>& _awake;
   std::vector<btCollisionObject*> _visit;  // reused by updateAabbs
 };
