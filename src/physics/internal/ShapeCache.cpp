@@ -421,10 +421,8 @@ void BoundsOf(const TriangleMesh& tm, btVector3& lo, btVector3& hi) {
     }
   }
   // Bullet adds the shape's margin (zero here) to each, which turns a -0 top into +0.
-  for (int i = 0; i < 3; ++i) {
-    hi[i] = top[i] + btScalar(0.0);
-    lo[i] = bottom[i] - btScalar(0.0);
-  }
+  hi.setValue(top[0] + btScalar(0.0), top[1] + btScalar(0.0), top[2] + btScalar(0.0));
+  lo.setValue(bottom[0] - btScalar(0.0), bottom[1] - btScalar(0.0), bottom[2] - btScalar(0.0));
 }
 
 // Builds the tree (and the inner edges' information) over a mesh's kept triangles, or reads
