@@ -72,6 +72,43 @@ TEST_P(ListenerAddedLateTest, HearsTheTouchBeginThenTheStaysOfWhoeverHearsThem) 
 INSTANTIATE_TEST_SUITE_P(Kinds, ListenerAddedLateTest, ::testing::Values(LateCase{"Contact", false}, LateCase{"Trigger", true}),
                          [](const auto& param) { return std::string(param.param.Name); });
 
+TEST_F(PhysicsTest, ACodeMovedBoxSlidingOnAMeshNobodyHearsIsHeardBeginWhenAListenerComes) {
+  // Two things code moves, nobody listening: Bullet is told to measure nothing for them, and
+  // must measure again as soon as someone hears them.
+  auto quad = QuadMesh("Ground", 40.0f);
+  GameObject& ground = Object("Ground");
+  ground.AddComponent<MeshCollider>().SetMesh(quad.get());
+  GameObject& sled = Object("Sled", Vec3(-10.0f, 0.45f, 0.0f));
+  Box(sled);
+  Rigidbody& body = Body(sled, true);
+  auto slide = [&](int steps) {
+    for (int i = 0; i < steps; ++i) {
+      body.MovePosition(sled.GetTransform().Position() + Vec3(0.1f, 0.0f, 0.0f));
+      Step(1);
+    }
+  };
+  slide(10);
+  EXPECT_EQ(Physics().GetStats().TouchingPairs, 0);
+
+  EnterHearer& hearer = sled.AddComponent<EnterHearer>();
+  slide(3);
+  ASSERT_EQ(hearer.Heard, std::vector<std::string>{"ContactEnter"});
+  EXPECT_GT(hearer.PointsOfFirst, 0u) << "the beginning carries the points measured then";
+  EventRecorder& recorder = Recorder(sled);
+  slide(3);
+  EXPECT_EQ(recorder.Sequence(), std::vector<std::string>{"ContactStay*"});
+  for (const auto& e : recorder.Entries) EXPECT_FALSE(e.Contact.Contacts.empty()) << "a stay heard carries its points";
+
+  // Lifted off, the touch ends; set down again, it begins again.
+  body.MovePosition(sled.GetTransform().Position() + Vec3(0.0f, 3.0f, 0.0f));
+  Step(2);
+  EXPECT_EQ(recorder.Entries.back().Kind, "ContactExit");
+  body.MovePosition(sled.GetTransform().Position() - Vec3(0.0f, 3.0f, 0.0f));
+  Step(1);
+  slide(2);
+  EXPECT_EQ(hearer.Heard, (std::vector<std::string>{"ContactEnter", "ContactEnter"}));
+}
+
 TEST_F(PhysicsTest, WhenTheOnlyListenerGoesTheTouchIsForgottenAndANewListenerHearsItBegin) {
   Floor();
   GameObject& ball = Object("Ball", Vec3(0.0f, 0.5f, 0.0f));

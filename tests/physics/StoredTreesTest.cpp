@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -126,12 +127,56 @@ TEST_F(StoredTreesTest, ATreeReadBackIsTheTreeABuildGives) {
   EXPECT_EQ(Edges(*read.Triangles->Shape->getTriangleInfoMap()), Edges(*built.Triangles->EdgeInfo));
   EXPECT_GT(read.Triangles->EdgeInfo->size(), 0);
   EXPECT_EQ(read.Triangles->Shape->getLocalAabbMin(), built.Triangles->Shape->getLocalAabbMin());
+  // Every edge is found by its key in the table read back, as in the one built.
+  const btTriangleInfoMap& readEdges = *read.Triangles->EdgeInfo;
+  for (int i = 0; i < built.Triangles->EdgeInfo->size(); ++i) {
+    const btHashInt key = built.Triangles->EdgeInfo->getKeyAtIndex(i);
+    const btTriangleInfo* found = readEdges.find(key);
+    ASSERT_NE(found, nullptr) << "edge " << key.getUid1();
+    EXPECT_EQ(found->m_flags, built.Triangles->EdgeInfo->getAtIndex(i)->m_flags);
+  }
+  EXPECT_EQ(readEdges.find(btHashInt(1 << 20)), nullptr);
 
   // Small meshes are built every time and leave no file.
   const auto small = Sheet(4);
   second.Build(MeshGeometry(*small), Vec3(1.0f), false, "small");
   EXPECT_EQ(second.TreesRead(), 1);
   EXPECT_EQ(Files().size(), 1u);
+}
+
+/// Bit for bit, zeros' signs included.
+bool SameBits(const btVector3& a, const btVector3& b) { return std::memcmp(a.m_floats, b.m_floats, 3 * sizeof(float)) == 0; }
+
+TEST_F(StoredTreesTest, AMeshShapeHasTheBoundsBulletWouldFindForIt) {
+  // A sheet; one lying on the planes through the origin with zeros of both signs; one with a
+  // vertex no triangle uses far outside the others.
+  const auto sheet = Sheet(12, -0.7f);
+  auto zeros = std::make_shared<MeshData>("Zeros");
+  zeros->Positions = {{-0.0f, -1.0f, 0.0f}, {-1.0f, -0.0f, -2.0f}, {-0.0f, -2.0f, -0.0f}, {-2.0f, 0.0f, -1.0f}};
+  zeros->Indices = {0, 1, 2, 1, 3, 2};
+  auto stray = std::make_shared<MeshData>("Stray");
+  stray->Positions = {{0.0f, 0.0f, 0.0f}, {1.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 1.0f}, {500.0f, -500.0f, 500.0f}};
+  stray->Indices = {0, 2, 1};
+  for (const MeshData* mesh : {sheet.get(), zeros.get(), stray.get()}) {
+    ShapeCache cache;
+    const BuiltShape built = cache.Build(MeshGeometry(*mesh), Vec3(1.0f), false, mesh->Name());
+    ASSERT_TRUE(built.Concave()) << mesh->Name();
+    const TriangleMesh& tm = *built.Triangles;
+    // Bullet's own shape over the same lists, which walks the triangles for its bounds.
+    btIndexedMesh part;
+    part.m_numTriangles = static_cast<int>(tm.SourceTriangle.size());
+    part.m_triangleIndexBase = reinterpret_cast<const unsigned char*>(tm.Indices.data());
+    part.m_triangleIndexStride = 3 * static_cast<int>(sizeof(int));
+    part.m_numVertices = static_cast<int>(tm.Vertices.size() / 3);
+    part.m_vertexBase = reinterpret_cast<const unsigned char*>(tm.Vertices.data());
+    part.m_vertexStride = 3 * static_cast<int>(sizeof(float));
+    btTriangleIndexVertexArray array;
+    array.addIndexedMesh(part, PHY_INTEGER);
+    ASSERT_FALSE(array.hasPremadeAabb());
+    const btBvhTriangleMeshShape own(&array, true, false);
+    EXPECT_TRUE(SameBits(tm.Shape->getLocalAabbMin(), own.getLocalAabbMin())) << mesh->Name();
+    EXPECT_TRUE(SameBits(tm.Shape->getLocalAabbMax(), own.getLocalAabbMax())) << mesh->Name();
+  }
 }
 
 TEST_F(StoredTreesTest, ADamagedOrForeignFileIsNeverTakenAndIsWrittenAgain) {

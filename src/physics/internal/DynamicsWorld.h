@@ -9,6 +9,11 @@
 // The result is the same as Bullet's, step for step: the same objects are visited, in the
 // same order (the world's own), and still objects keep the island marks Bullet would give
 // them from the moment they join.
+//
+// A fast body's sweeps (Bullet sweeps a sphere inside it along its step, twice a step, to stop
+// it at thin walls) are Bullet's too, but for the triangles of a mesh the sphere cannot come
+// near: a body riding the tube met, in each sweep, the dozen triangles its path's box reaches
+// and measured each at length, though it hovers above their plane.
 
 #include "physics/internal/Slots.h"
 
@@ -28,6 +33,14 @@ class DynamicsWorld final : public btDiscreteDynamicsWorld {
   void addCollisionObject(btCollisionObject* object, int group, int mask) override;
   void saveKinematicState(btScalar timeStep) override;
   void updateAabbs() override;
+  // Fast bodies' sweeps (DynamicsSweeps.cpp).
+  void createPredictiveContacts(btScalar timeStep) override;
+  void integrateTransforms(btScalar timeStep) override;
+
+  /// Bullet's sweep of a fast body's sphere from `from` to `to` (convexSweepTest with no
+  /// penetration allowed), with the same result, passing by the triangles of a mesh that the
+  /// sphere cannot reach or could reach only beyond the nearest hit.
+  void Sweep(const btConvexShape& shape, const btTransform& from, const btTransform& to, ConvexResultCallback& result) const;
 
   /// The simulated bodies, in the world (Bullet's own list).
   const btAlignedObjectArray<btRigidBody*>& SimulatedBodies() const { return m_nonStaticRigidBodies; }

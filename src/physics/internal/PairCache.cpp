@@ -10,32 +10,66 @@ namespace {
 // Static scenery keeps no list: the floor under a creature meets every voxel, and a search
 // of its list on each pair dropped would cost what the list is long. Static colliders rarely
 // leave; when one does, Bullet's own walk finds its pairs.
-std::vector<btBroadphaseProxy*>* PartnersOf(btBroadphaseProxy* proxy) {
+ActorInfo* ListOwner(btBroadphaseProxy* proxy) {
   auto* object = static_cast<btCollisionObject*>(proxy->m_clientObject);
   auto* info = object ? static_cast<ActorInfo*>(object->getUserPointer()) : nullptr;
-  return info && info->Body ? &info->Partners : nullptr;
+  return info && info->Body ? info : nullptr;
 }
 
-void Drop(std::vector<btBroadphaseProxy*>* list, btBroadphaseProxy* partner) {
-  if (!list) return;
-  auto it = std::find(list->begin(), list->end(), partner);
-  if (it == list->end()) return;
-  *it = list->back();
-  list->pop_back();
+std::vector<btBroadphaseProxy*>* PartnersOf(btBroadphaseProxy* proxy) {
+  ActorInfo* info = ListOwner(proxy);
+  return info ? &info->Partners : nullptr;
+}
+
+// A list longer than this keeps its places: finding a partner in it would cost what it is long.
+constexpr size_t kPlacedPartners = 32;
+
+void Add(ActorInfo* info, btBroadphaseProxy* partner) {
+  if (!info) return;
+  std::vector<btBroadphaseProxy*>& list = info->Partners;
+  list.push_back(partner);
+  if (info->PartnerPlaces) {
+    (*info->PartnerPlaces)[partner] = static_cast<uint32_t>(list.size() - 1);
+  } else if (list.size() > kPlacedPartners) {
+    info->PartnerPlaces = std::make_unique<std::unordered_map<const btBroadphaseProxy*, uint32_t>>();
+    for (size_t i = 0; i < list.size(); ++i) (*info->PartnerPlaces)[list[i]] = static_cast<uint32_t>(i);
+  }
+}
+
+// The last partner takes the dropped one's place (the order every walk of the list meets).
+void Drop(ActorInfo* info, btBroadphaseProxy* partner) {
+  if (!info) return;
+  std::vector<btBroadphaseProxy*>& list = info->Partners;
+  size_t at = 0;
+  if (auto* places = info->PartnerPlaces.get()) {
+    const auto it = places->find(partner);
+    if (it == places->end()) return;
+    at = it->second;
+    places->erase(it);
+  } else {
+    const auto it = std::find(list.begin(), list.end(), partner);
+    if (it == list.end()) return;
+    at = static_cast<size_t>(it - list.begin());
+  }
+  if (at + 1 != list.size()) {
+    list[at] = list.back();
+    if (info->PartnerPlaces) (*info->PartnerPlaces)[list[at]] = static_cast<uint32_t>(at);
+  }
+  list.pop_back();
 }
 }  // namespace
 
 PairCache::PairCache() { m_ghostPairCallback = &_tracker; }
 
 btBroadphasePair* PairCache::Tracker::addOverlappingPair(btBroadphaseProxy* proxy0, btBroadphaseProxy* proxy1) {
-  if (auto* list = PartnersOf(proxy0)) list->push_back(proxy1);
-  if (auto* list = PartnersOf(proxy1)) list->push_back(proxy0);
+  Add(ListOwner(proxy0), proxy1);
+  Add(ListOwner(proxy1), proxy0);
   return nullptr;
 }
 
 void* PairCache::Tracker::removeOverlappingPair(btBroadphaseProxy* proxy0, btBroadphaseProxy* proxy1, btDispatcher*) {
-  Drop(PartnersOf(proxy0), proxy1);
-  Drop(PartnersOf(proxy1), proxy0);
+  Drop(ListOwner(proxy0), proxy1);
+  Drop(ListOwner(proxy1), proxy0);
   return nullptr;
 }
 
@@ -50,7 +84,7 @@ void PairCache::removeOverlappingPairsContainingProxy(btBroadphaseProxy* proxy, 
     btBroadphaseProxy* partner = list->back();
     const size_t before = list->size();
     removeOverlappingPair(proxy, partner, dispatcher);
-    if (list->size() == before) list->pop_back();  // not in the cache after all
+    if (list->size() == before) Drop(ListOwner(proxy), partner);  // not in the cache after all
   }
 }
 

@@ -22,6 +22,7 @@ namespace tb::detail {
 PhysicsScene::PhysicsScene(World& world) : _world(world) {
   _config = std::make_unique<btDefaultCollisionConfiguration>();
   _dispatcher = std::make_unique<btCollisionDispatcher>(_config.get());
+  _quietAlgorithms = std::make_unique<QuietAlgorithms>(*_dispatcher, *_config);
   _pairCache = std::make_unique<PairCache>();
   _broadphase = std::make_unique<SplitBroadphase>(_pairCache.get(), _ignoreLayers);
   // Pairs are found once a step, the moving tree against the still one and itself, instead

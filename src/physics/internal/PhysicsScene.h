@@ -16,6 +16,7 @@
 #include "physics/internal/ObjectPool.h"
 #include "physics/internal/PairCache.h"
 #include "physics/internal/PairIndex.h"
+#include "physics/internal/QuietAlgorithms.h"
 #include "physics/internal/ShapeCache.h"
 #include "physics/internal/SplitBroadphase.h"
 #include "physics/internal/Slots.h"
@@ -149,6 +150,8 @@ class PhysicsScene {
   void TeleportBody(BodySlot& b);
   void ApplyMoveTarget(BodySlot& b);
   void FinishMoves();
+  /// Whether a simulated body, or a part that follows one, sleeps.
+  bool AnySimulatedAsleep() const;
   // Stepping (PhysicsStep.cpp).
   void WriteBack(float dt);
   /// Rebuilds a broadphase's tree of still things top down once it has grown by half since
@@ -156,7 +159,6 @@ class PhysicsScene {
   /// arrived in it).
   void KeepStillTreeBalanced();
   // Sleeping pairs (PhysicsStep.cpp).
-  bool Listened(const btCollisionObject& object) const;
   void Park(BodySlot& b);
   void Unpark(BodySlot& b);
   void UnparkWoken();
@@ -210,6 +212,7 @@ class PhysicsScene {
   // Bullet's world, in construction order (destroyed in reverse, after every object is out).
   std::unique_ptr<btDefaultCollisionConfiguration> _config;
   std::unique_ptr<btCollisionDispatcher> _dispatcher;
+  std::unique_ptr<QuietAlgorithms> _quietAlgorithms;  // in the dispatcher
   std::unique_ptr<PairCache> _pairCache;
   std::unique_ptr<SplitBroadphase> _broadphase;
   std::unique_ptr<btSequentialImpulseConstraintSolver> _solver;

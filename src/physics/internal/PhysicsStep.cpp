@@ -83,23 +83,6 @@ void PhysicsScene::WriteBack(float dt) {
 // something moved next to it) it finds them again in the broadphase before the next step's
 // collisions. Pairs someone listens to are kept, so that resting contacts report as before.
 
-bool PhysicsScene::Listened(const btCollisionObject& object) const {
-  const ActorInfo* info = InfoOf(&object);
-  if (!info) return true;
-  if (info->Collider) {
-    const ColliderSlot& c = *info->Collider;
-    if (c.Dead || c.Entry->Listens) return true;
-    return c.Attached && (c.Attached->Dead || c.Attached->Entry->Listens);
-  }
-  if (!info->Body) return true;
-  const BodySlot& b = *info->Body;
-  if (b.Dead || b.Entry->Listens) return true;
-  for (const ColliderSlot* c : b.Colliders) {
-    if (c->Dead || c->Entry->Listens) return true;
-  }
-  return false;
-}
-
 void PhysicsScene::Park(BodySlot& b) {
   btBroadphaseProxy* proxy = b.Body->getBroadphaseHandle();
   if (b.Parked || b.Dead || !b.InWorld || !proxy || !b.Satellites.empty() || b.Body->isActive() || Listened(*b.Body)) return;

@@ -139,6 +139,17 @@ void PhysicsScene::ApplyMoveTarget(BodySlot& b) {
   }
 }
 
+bool PhysicsScene::AnySimulatedAsleep() const {
+  // What the wake test wakes: simulated bodies and the parts that follow them.
+  for (const BodySlot* b : _dynamicBodies) {
+    if (!b->Body->isActive()) return true;
+    for (const ColliderSlot* c : b->Satellites) {
+      if (c->OwnInWorld && !c->Own->isActive()) return true;
+    }
+  }
+  return false;
+}
+
 void PhysicsScene::FinishMoves() {
   if (!_moveTargets.empty()) {
     std::vector<BodySlot*> targets;
@@ -148,10 +159,14 @@ void PhysicsScene::FinishMoves() {
   // Bounds are renewed only once every pose of this round is set, so that things that move
   // together are judged together by the pair filter.
   WakeCallback wake;
+  int asleep = -1;  // whether anything the wake test could wake sleeps, once asked
   for (ActorInfo* info : _moved) {
     btCollisionObject* o = info->Object;
     if (!o->getBroadphaseHandle()) continue;
     _dynamics->updateSingleAabb(o);
+    // Most levels have no simulated body asleep: their moves ask the broadphase nothing.
+    if (asleep < 0) asleep = AnySimulatedAsleep() ? 1 : 0;
+    if (asleep == 0) continue;
     btVector3 lo, hi;
     o->getCollisionShape()->getAabb(o->getWorldTransform(), lo, hi);
     _broadphase->aabbTest(lo, hi, wake);

@@ -56,6 +56,25 @@ inline const ActorInfo* InfoOfObject(const btCollisionObject* o) {
   return o ? static_cast<const ActorInfo*>(o->getUserPointer()) : nullptr;
 }
 
+/// Whether a component on the object's side hears its trigger or contact events (its
+/// colliders' objects and its body's); an object the scene does not know counts as heard.
+inline bool Listened(const btCollisionObject& object) {
+  const ActorInfo* info = InfoOfObject(&object);
+  if (!info) return true;
+  if (info->Collider) {
+    const ColliderSlot& c = *info->Collider;
+    if (c.Dead || c.Entry->Listens) return true;
+    return c.Attached && (c.Attached->Dead || c.Attached->Entry->Listens);
+  }
+  if (!info->Body) return true;
+  const BodySlot& b = *info->Body;
+  if (b.Dead || b.Entry->Listens) return true;
+  for (const ColliderSlot* c : b.Colliders) {
+    if (c->Dead || c->Entry->Listens) return true;
+  }
+  return false;
+}
+
 inline btTransform PivotOf(const Transform& t) { return MakeTransform(t.Position(), t.Rotation()); }
 
 // The transform's version, read so that its next change counts: a transform nobody has read

@@ -263,18 +263,50 @@ void PutEdgeInfo(StoredTree::Writer& w, const btTriangleInfoMap& map) {
   }
 }
 
-bool GetEdgeInfo(StoredTree::Reader& r, btTriangleInfoMap& map, uint64_t triangles) {
+// An edge table read back whole: its room is made once for every entry, where Bullet's own
+// insert grows and rehashes the table again at every doubling (a tube has tens of thousands).
+struct ReadEdgeTable final : btTriangleInfoMap {
+  void MakeRoom(int entries) {
+    int room = 1;
+    while (room < entries) room *= 2;  // a power of two, as the table's mask needs
+    m_valueArray.reserve(room);
+    m_keyArray.reserve(room);
+    m_hashTable.resize(room);
+    m_next.resize(room);
+    for (int i = 0; i < room; ++i) m_hashTable[i] = m_next[i] = BT_HASH_NULL;
+  }
+  /// Bullet's insert, in room already made.
+  void Put(const btHashInt& key, const btTriangleInfo& info) {
+    if (m_valueArray.size() == m_valueArray.capacity()) {
+      insert(key, info);
+      return;
+    }
+    if (const int index = findIndex(key); index != BT_HASH_NULL) {
+      m_valueArray[index] = info;
+      return;
+    }
+    const int hash = static_cast<int>(key.getHash() & static_cast<unsigned>(m_valueArray.capacity() - 1));
+    const int count = m_valueArray.size();
+    m_valueArray.push_back(info);
+    m_keyArray.push_back(key);
+    m_next[count] = m_hashTable[hash];
+    m_hashTable[hash] = count;
+  }
+};
+
+bool GetEdgeInfo(StoredTree::Reader& r, ReadEdgeTable& map, uint64_t triangles) {
   uint64_t n = 0;
   if (!r.Get(map.m_convexEpsilon) || !r.Get(map.m_planarEpsilon) || !r.Get(map.m_equalVertexThreshold) ||
       !r.Get(map.m_edgeDistanceThreshold) || !r.Get(map.m_maxEdgeAngleThreshold) || !r.Get(map.m_zeroAreaThreshold) || !r.Get(n) ||
       n > triangles) {
     return false;
   }
+  map.MakeRoom(static_cast<int>(n));
   for (uint64_t i = 0; i < n; ++i) {
     int32_t key = 0;
     btTriangleInfo info;
     if (!r.Get(key) || !r.Get(info)) return false;
-    map.insert(btHashInt(key), info);
+    map.Put(btHashInt(key), info);
   }
   return true;
 }
@@ -298,7 +330,7 @@ bool ReadStoredTree(const std::filesystem::path& file, TriangleMesh& tm, uint64_
   if (sum != Checksum(bytes.data(), body)) return false;
   StoredTree::Reader r{bytes.data() + expected.Bytes.size(), bytes.data() + body};
   auto tree = std::make_unique<StoredTree>();
-  auto edges = std::make_unique<btTriangleInfoMap>();
+  auto edges = std::make_unique<ReadEdgeTable>();
   const int triangles = static_cast<int>(tm.SourceTriangle.size());
   if (!tree->Read(r, triangles) || !GetEdgeInfo(r, *edges, static_cast<uint64_t>(triangles)) || r.At != r.End) return false;
   tm.Tree = std::move(tree);
@@ -354,6 +386,45 @@ void WriteStoredTree(const std::filesystem::path& folder, const TriangleMesh& tm
   for (size_t i = 0; i + kKeptTreeFiles < files.size(); ++i) std::filesystem::remove(files[i].second, ec);
 }
 
+// The mesh's bounds as Bullet's triangle mesh shape finds them when it is made (the extreme
+// vertex along each axis, of the triangles within its huge box, in the mesh's order), read
+// straight off the lists: Bullet walks every triangle six times for them, as long as the
+// rest of a tube's loading.
+void BoundsOf(const TriangleMesh& tm, btVector3& lo, btVector3& hi) {
+  const btVector3 huge(BT_LARGE_FLOAT, BT_LARGE_FLOAT, BT_LARGE_FLOAT);
+  const btVector3 axes[3] = {btVector3(1, 0, 0), btVector3(0, 1, 0), btVector3(0, 0, 1)};
+  btScalar most[3], least[3];      // the best dot along +axis and along -axis so far
+  btScalar top[3] = {}, bottom[3] = {};  // the chosen vertices' coordinates (zero when none)
+  for (int i = 0; i < 3; ++i) most[i] = least[i] = -BT_LARGE_FLOAT;
+  const float* v = tm.Vertices.data();
+  for (size_t t = 0; t < tm.SourceTriangle.size(); ++t) {
+    btVector3 corner[3];
+    for (int k = 0; k < 3; ++k) {
+      const float* p = v + 3 * tm.Indices[3 * t + k];
+      corner[k].setValue(p[0], p[1], p[2]);
+    }
+    if (!TestTriangleAgainstAabb2(corner, -huge, huge)) continue;
+    for (int k = 0; k < 3; ++k) {
+      for (int i = 0; i < 3; ++i) {
+        // As Bullet measures it: a dot with the axis (a vertex with an infinite or undefined
+        // coordinate on another axis is never the extreme).
+        const btScalar up = axes[i].dot(corner[k]), down = (-axes[i]).dot(corner[k]);
+        if (up > most[i]) {
+          most[i] = up;
+          top[i] = corner[k][i];
+        }
+        if (down > least[i]) {
+          least[i] = down;
+          bottom[i] = corner[k][i];
+        }
+      }
+    }
+  }
+  // Bullet adds the shape's margin (zero here) to each, which turns a -0 top into +0.
+  hi.setValue(top[0] + btScalar(0.0), top[1] + btScalar(0.0), top[2] + btScalar(0.0));
+  lo.setValue(bottom[0] - btScalar(0.0), bottom[1] - btScalar(0.0), bottom[2] - btScalar(0.0));
+}
+
 // Builds the tree (and the inner edges' information) over a mesh's kept triangles, or reads
 // them back from the tree folder. True when they were read back.
 bool BuildTree(TriangleMesh& tm) {
@@ -368,6 +439,9 @@ bool BuildTree(TriangleMesh& tm) {
   part.m_vertexType = PHY_FLOAT;
   tm.Array = std::make_unique<btTriangleIndexVertexArray>();
   tm.Array->addIndexedMesh(part, PHY_INTEGER);
+  btVector3 lo, hi;
+  BoundsOf(tm, lo, hi);
+  tm.Array->setPremadeAabb(lo, hi);
   // The shape's bounds come from its triangles; the tree is built (or read) beside it as
   // Bullet's own build would make it, over those bounds.
   tm.Shape = std::make_unique<btBvhTriangleMeshShape>(tm.Array.get(), true, false);

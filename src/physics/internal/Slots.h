@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
 namespace tb {
@@ -58,6 +59,9 @@ struct ActorInfo {
   BodySlot* Body = nullptr;          ///< the rigid body it belongs to, or null (static)
   // Beside Body: the pair cache reads both for every pair Bullet makes or drops.
   std::vector<btBroadphaseProxy*> Partners;  ///< its broadphase pairs (kept by the pair cache)
+  /// Where each partner stands in Partners, kept once the list is long (a rider flung through
+  /// a creature meets its voxels by the thousand).
+  std::unique_ptr<std::unordered_map<const btBroadphaseProxy*, uint32_t>> PartnerPlaces;
   ColliderSlot* Collider = nullptr;  ///< its one collider; null for a body's main object
   uint32_t LayerBits = 0;            ///< layers of its colliders
   int Layer = 0;                     ///< layer for the collision matrix

@@ -1,0 +1,239 @@
+// Fast bodies' sweeps: Bullet's own (its steps before the collisions, for contacts ahead of a
+// fast body, and after the solver, to stop it at the first thing in its way), with shortcuts
+// that change no result: a triangle of a mesh whose plane the swept sphere stays well away
+// from on one side is not measured, for its measure could only find no touch, nor one that
+// the sphere can reach only further along its way than the nearest hit already kept.
+
+#include "physics/internal/DynamicsWorld.h"
+
+#include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
+#include <LinearMath/btTransformUtil.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace tb::detail {
+
+namespace {
+
+// Bullet's closest hit of a fast body's sweep: not itself, only what it would pair with and be
+// pushed by, and only while moving into the hit (btDiscreteDynamicsWorld's own rules).
+struct ClosestNotMe final : btCollisionWorld::ClosestConvexResultCallback {
+  ClosestNotMe(btCollisionObject* me, const btVector3& from, const btVector3& to, btOverlappingPairCache* pairs, btDispatcher* dispatcher)
+      : ClosestConvexResultCallback(from, to), Me(me), Pairs(pairs), Dispatcher(dispatcher) {}
+
+  btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r, bool normalInWorldSpace) override {
+    if (r.m_hitCollisionObject == Me) return 1.0f;
+    if (!r.m_hitCollisionObject->hasContactResponse()) return 1.0f;
+    const btVector3 relativeVelocity = (m_convexToWorld - m_convexFromWorld) - btVector3(0, 0, 0);
+    if (r.m_hitNormalLocal.dot(relativeVelocity) >= -AllowedPenetration) return 1.0f;
+    return ClosestConvexResultCallback::addSingleResult(r, normalInWorldSpace);
+  }
+
+  bool needsCollision(btBroadphaseProxy* proxy) const override {
+    if (proxy->m_clientObject == Me) return false;
+    if (!ClosestConvexResultCallback::needsCollision(proxy)) return false;
+    if (Pairs->getOverlapFilterCallback() && !Pairs->needsBroadphaseCollision(proxy, Me->getBroadphaseHandle())) return false;
+    const auto* other = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+    if (!Dispatcher->needsCollision(Me, other)) return false;
+    return Dispatcher->needsResponse(Me, other);
+  }
+
+  btCollisionObject* Me;
+  btScalar AllowedPenetration = 0.0f;
+  btOverlappingPairCache* Pairs;
+  btDispatcher* Dispatcher;
+};
+
+// Bullet's measure of each triangle a sweep's box reaches (its bridge from the mesh's triangles
+// to the world's result), but for the triangles the sphere keeps away from.
+struct NearTriangles final : btTriangleConvexcastCallback {
+  NearTriangles(const btSphereShape& sphere, const btTransform& from, const btTransform& to, const btVector3& fromLocal,
+                const btVector3& toLocal, btCollisionWorld::ConvexResultCallback& result, const btCollisionObject& object,
+                const btTriangleMeshShape& mesh, const btTransform& meshToWorld)
+      : btTriangleConvexcastCallback(&sphere, from, to, meshToWorld, mesh.getMargin()),
+        FromLocal(fromLocal),
+        ToLocal(toLocal),
+        Result(result),
+        Object(object) {
+    // Bullet's measure finds a touch only where the sphere comes within a millimetre of the
+    // triangle, margins counted; what its float sums (and the way into the mesh's space) can
+    // be off by is far less than the rest of the reach.
+    const float size = std::max({FromLocal.length(), ToLocal.length(), 1.0f});
+    Reach = sphere.getRadius() + mesh.getMargin() + 0.001f + 0.001f + 1e-6f * size;
+  }
+
+  void processTriangle(btVector3* triangle, int part, int index) override {
+    // Every point of the triangle is at least as far from the sphere's centre as its plane: the
+    // sphere can touch it only while its centre is within the reach of the plane.
+    const btVector3 normal = (triangle[1] - triangle[0]).cross(triangle[2] - triangle[0]);
+    const float length = normal.length();
+    if (length > 1e-12f) {
+      const btVector3 n = normal / length;
+      const float offset = n.dot(triangle[0]);
+      const float from = n.dot(FromLocal) - offset, to = n.dot(ToLocal) - offset;
+      // Beyond the reach on one side at both ends of the sweep, it stays beyond it between.
+      if ((from > Reach && to > Reach) || (from < -Reach && to < -Reach)) return;
+      // Coming from beyond it, the sweep enters the reach only after a part of its way; when
+      // that part is already past the nearest hit kept, Bullet would measure the triangle and
+      // drop its touch for being further (a body flung far in one step crosses the tube's
+      // triangles for hundreds of metres).
+      const float start = from > Reach ? (from - Reach) / (from - to) : from < -Reach ? (-Reach - from) / (to - from) : 0.0f;
+      if (start > Result.m_closestHitFraction * 1.001f + 1e-6f) return;
+    }
+    btTriangleConvexcastCallback::processTriangle(triangle, part, index);
+  }
+
+  btScalar reportHit(const btVector3& normal, const btVector3& point, btScalar fraction, int part, int index) override {
+    btCollisionWorld::LocalShapeInfo info;
+    info.m_shapePart = part;
+    info.m_triangleIndex = index;
+    if (fraction > Result.m_closestHitFraction) return fraction;
+    btCollisionWorld::LocalConvexResult hit(&Object, &info, normal, point, fraction);
+    return Result.addSingleResult(hit, true);
+  }
+
+  btVector3 FromLocal, ToLocal;
+  btCollisionWorld::ConvexResultCallback& Result;
+  const btCollisionObject& Object;
+  float Reach = 0.0f;
+};
+
+// Bullet's measure of one object met by a sweep; a triangle mesh's passes by the triangles the
+// sphere keeps away from.
+void QuerySingle(const btConvexShape& shape, const btTransform& from, const btTransform& to, btCollisionObject& object,
+                 btCollisionWorld::ConvexResultCallback& result, btScalar allowedPenetration) {
+  const btCollisionShape* target = object.getCollisionShape();
+  if (target->getShapeType() != TRIANGLE_MESH_SHAPE_PROXYTYPE || shape.getShapeType() != SPHERE_SHAPE_PROXYTYPE) {
+    btCollisionWorld::objectQuerySingle(&shape, from, to, &object, target, object.getWorldTransform(), result, allowedPenetration);
+    return;
+  }
+  // As Bullet's own mesh branch: the sweep in the mesh's space, the box of the sphere.
+  const auto* mesh = static_cast<const btBvhTriangleMeshShape*>(target);
+  const btTransform& meshToWorld = object.getWorldTransform();
+  const btTransform worldToMesh = meshToWorld.inverse();
+  const btVector3 fromLocal = worldToMesh * from.getOrigin();
+  const btVector3 toLocal = worldToMesh * to.getOrigin();
+  const btTransform rotation(worldToMesh.getBasis() * to.getBasis());
+  NearTriangles near(static_cast<const btSphereShape&>(shape), from, to, fromLocal, toLocal, result, object, *mesh, meshToWorld);
+  near.m_hitFraction = result.m_closestHitFraction;
+  near.m_allowedPenetration = allowedPenetration;
+  btVector3 boxMin, boxMax;
+  shape.getAabb(rotation, boxMin, boxMax);
+  const_cast<btBvhTriangleMeshShape*>(mesh)->performConvexcast(&near, fromLocal, toLocal, boxMin, boxMax);
+}
+
+// Bullet's walk of a sweep through the broadphase (its ray with the sphere's box).
+struct SingleSweep final : btBroadphaseRayCallback {
+  SingleSweep(const btConvexShape& shape, const btTransform& from, const btTransform& to, btCollisionWorld::ConvexResultCallback& result)
+      : From(from), To(to), Result(result), Shape(shape) {
+    const btVector3 unnormalized = To.getOrigin() - From.getOrigin();
+    const btVector3 direction = unnormalized.fuzzyZero() ? btVector3(0.0f, 0.0f, 0.0f) : unnormalized.normalized();
+    for (int i = 0; i < 3; ++i) {
+      m_rayDirectionInverse[i] = direction[i] == 0.0f ? btScalar(BT_LARGE_FLOAT) : 1.0f / direction[i];
+      m_signs[i] = m_rayDirectionInverse[i] < 0.0f;
+    }
+    m_lambda_max = direction.dot(unnormalized);
+  }
+  bool process(const btBroadphaseProxy* proxy) override {
+    if (Result.m_closestHitFraction == 0.0f) return false;
+    auto* object = static_cast<btCollisionObject*>(proxy->m_clientObject);
+    if (Result.needsCollision(object->getBroadphaseHandle())) QuerySingle(Shape, From, To, *object, Result, 0.0f);
+    return true;
+  }
+  btTransform From, To;
+  btCollisionWorld::ConvexResultCallback& Result;
+  const btConvexShape& Shape;
+};
+
+}  // namespace
+
+void DynamicsWorld::Sweep(const btConvexShape& shape, const btTransform& from, const btTransform& to, ConvexResultCallback& result) const {
+  // The sphere's box, grown by its turn over the sweep, as Bullet's convexSweepTest makes it.
+  btVector3 linear, angular;
+  btTransformUtil::calculateVelocity(from, to, 1.0f, linear, angular);
+  btTransform turn;
+  turn.setIdentity();
+  turn.setRotation(from.getRotation());
+  btVector3 boxMin, boxMax;
+  shape.calculateTemporalAabb(turn, btVector3(0, 0, 0), angular, 1.0f, boxMin, boxMax);
+  SingleSweep sweep(shape, from, to, result);
+  m_broadphasePairCache->rayTest(from.getOrigin(), to.getOrigin(), sweep, boxMin, boxMax);
+}
+
+void DynamicsWorld::createPredictiveContacts(btScalar timeStep) {
+  releasePredictiveContacts();
+  for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i) {
+    btRigidBody* body = m_nonStaticRigidBodies[i];
+    body->setHitFraction(1.0f);
+    if (!body->isActive() || body->isStaticOrKinematicObject()) continue;
+    btTransform predicted;
+    body->predictIntegratedTransform(timeStep, predicted);
+    const btScalar motion = (predicted.getOrigin() - body->getWorldTransform().getOrigin()).length2();
+    if (!getDispatchInfo().m_useContinuous || !body->getCcdSquareMotionThreshold() || body->getCcdSquareMotionThreshold() >= motion) continue;
+    if (!body->getCollisionShape()->isConvex()) continue;
+    ClosestNotMe closest(body, body->getWorldTransform().getOrigin(), predicted.getOrigin(), getBroadphase()->getOverlappingPairCache(),
+                         getDispatcher());
+    const btSphereShape sphere(body->getCcdSweptSphereRadius());
+    closest.AllowedPenetration = getDispatchInfo().m_allowedCcdPenetration;
+    closest.m_collisionFilterGroup = body->getBroadphaseProxy()->m_collisionFilterGroup;
+    closest.m_collisionFilterMask = body->getBroadphaseProxy()->m_collisionFilterMask;
+    btTransform to = predicted;
+    to.setBasis(body->getWorldTransform().getBasis());
+    Sweep(sphere, body->getWorldTransform(), to, closest);
+    if (!closest.hasHit() || closest.m_closestHitFraction >= 1.0f) continue;
+    // A contact ahead, where the sweep met the hit (Bullet's predictive contact).
+    const btVector3 ahead = (predicted.getOrigin() - body->getWorldTransform().getOrigin()) * closest.m_closestHitFraction;
+    const btScalar distance = ahead.dot(-closest.m_hitNormalWorld);
+    btPersistentManifold* manifold = m_dispatcher1->getNewManifold(body, closest.m_hitCollisionObject);
+    m_predictiveManifolds.push_back(manifold);
+    const btVector3 worldB = body->getWorldTransform().getOrigin() + ahead;
+    const btVector3 localB = closest.m_hitCollisionObject->getWorldTransform().inverse() * worldB;
+    btManifoldPoint point(btVector3(0, 0, 0), localB, closest.m_hitNormalWorld, distance);
+    const int index = manifold->addManifoldPoint(point, true);
+    btManifoldPoint& added = manifold->getContactPoint(index);
+    added.m_combinedRestitution = 0;
+    added.m_combinedFriction = gCalculateCombinedFrictionCallback(body, closest.m_hitCollisionObject);
+    added.m_positionWorldOnA = body->getWorldTransform().getOrigin();
+    added.m_positionWorldOnB = worldB;
+  }
+}
+
+void DynamicsWorld::integrateTransforms(btScalar timeStep) {
+  // Bullet's bounce of predictive contacts is off here; were it on, its own step does all.
+  if (m_applySpeculativeContactRestitution) {
+    btDiscreteDynamicsWorld::integrateTransforms(timeStep);
+    return;
+  }
+  for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i) {
+    btRigidBody* body = m_nonStaticRigidBodies[i];
+    body->setHitFraction(1.0f);
+    if (!body->isActive() || body->isStaticOrKinematicObject()) continue;
+    btTransform predicted;
+    body->predictIntegratedTransform(timeStep, predicted);
+    const btScalar motion = (predicted.getOrigin() - body->getWorldTransform().getOrigin()).length2();
+    if (getDispatchInfo().m_useContinuous && body->getCcdSquareMotionThreshold() && body->getCcdSquareMotionThreshold() < motion &&
+        body->getCollisionShape()->isConvex()) {
+      // Stopped at the first thing in its way (its push comes at the next step).
+      ClosestNotMe closest(body, body->getWorldTransform().getOrigin(), predicted.getOrigin(), getBroadphase()->getOverlappingPairCache(),
+                           getDispatcher());
+      const btSphereShape sphere(body->getCcdSweptSphereRadius());
+      closest.AllowedPenetration = getDispatchInfo().m_allowedCcdPenetration;
+      closest.m_collisionFilterGroup = body->getBroadphaseProxy()->m_collisionFilterGroup;
+      closest.m_collisionFilterMask = body->getBroadphaseProxy()->m_collisionFilterMask;
+      btTransform to = predicted;
+      to.setBasis(body->getWorldTransform().getBasis());
+      Sweep(sphere, body->getWorldTransform(), to, closest);
+      if (closest.hasHit() && closest.m_closestHitFraction < 1.0f) {
+        body->setHitFraction(closest.m_closestHitFraction);
+        body->predictIntegratedTransform(timeStep * body->getHitFraction(), predicted);
+        body->setHitFraction(0.0f);
+        body->proceedToTransform(predicted);
+        continue;
+      }
+    }
+    body->proceedToTransform(predicted);
+  }
+}
+
+}  // namespace tb::detail
