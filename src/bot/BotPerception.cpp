@@ -187,8 +187,10 @@ void BotPerception::AddPiece(View& view, const GameObject& object, PieceKind kin
   piece.AheadFar = piece.LateralMax = std::numeric_limits<float>::lowest();
   float reference = 0.0f, lo = 0.0f, hi = 0.0f;
   bool first = true;
-  for (const Vec3& p : points) {
-    const SplineSample s = _projections.Project(*view.Track, p, from, to);
+  _projections.ProjectMany(*view.Track, points, from, to, _samples);
+  for (size_t i = 0; i < points.size(); ++i) {
+    const Vec3& p = points[i];
+    const SplineSample& s = _samples[i];
     const float ahead = (s.Percent - view.RiderSample.Percent) * length;
     piece.AheadNear = std::min(piece.AheadNear, ahead);
     piece.AheadFar = std::max(piece.AheadFar, ahead);

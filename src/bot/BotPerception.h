@@ -92,6 +92,7 @@ class BotPerception {
 
   BotSceneIndex _scene;
   TrackProjections _projections;  ///< the pieces' outline points on the track
+  std::vector<SplineSample> _samples;  ///< a piece's outline projected (kept for its room)
   Handle<SplineComponent> _track;
   Handle<GameObject> _level;
   BotNumberMode _mode = BotNumberMode::Board;

@@ -80,8 +80,10 @@ void SkaterPlanner::Read(const World& world, const PlayerController2& skater, co
     p.Far = p.Max = std::numeric_limits<float>::lowest();
     float nearest = std::numeric_limits<float>::max();
     bool any = false;
-    for (const Vec3& q : points) {
-      const SplineSample s = _projections.Project(track, q, std::max(from, 0.0f), std::min(to, 1.0f));
+    _projections.ProjectMany(track, points, std::max(from, 0.0f), std::min(to, 1.0f), _samples);
+    for (size_t i = 0; i < points.size(); ++i) {
+      const Vec3& q = points[i];
+      const SplineSample& s = _samples[i];
       const float radial = glm::length(q - s.Position);
       nearest = std::min(nearest, radial);
       // On an open track only what reaches the skater's body counts: from his feet on the

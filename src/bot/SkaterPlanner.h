@@ -60,6 +60,7 @@ class SkaterPlanner {
 
   std::vector<Piece> _pieces;
   TrackProjections _projections;  ///< the pieces' outline points on the track
+  std::vector<SplineSample> _samples;  ///< a piece's outline projected (kept for its room)
   Plan _plan;
 };
 

@@ -82,12 +82,13 @@ const Camera* Canvas::EventCamera() const {
 }
 
 namespace {
+// Every object below a root canvas: none of them is a root canvas.
 void LayoutChildren(GameObject& object, const Rect& rect) {
   for (Transform* t : object.GetTransform().Children()) {
     GameObject& child = t->GetGameObject();
     Rect childRect;  // a plain object: an empty rectangle at its origin
     if (RectTransform* rt = child.GetComponent<RectTransform>()) {
-      rt->ApplyLayout(rect);
+      rt->ApplyLayoutBelowCanvas(rect);
       childRect = rt->LocalRectIn(rect);
     } else if (child.GetComponent<Canvas>()) {
       childRect = rect;  // a nested canvas without a rectangle fills its parent
