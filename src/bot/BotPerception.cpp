@@ -16,6 +16,7 @@
 #include "render/TextLabel.h"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cmath>
 #include <limits>
@@ -75,6 +76,58 @@ void OutlinePoints(const Collider& collider, std::vector<Vec3>& out) {
       break;
     }
   }
+}
+
+// A box that holds every point OutlinePoints gives for `collider`: its centre and three half
+// sides, in world space.
+struct OutlineBox {
+  Vec3 Centre{0.0f};
+  std::array<Vec3, 3> Half{};
+};
+
+OutlineBox BoxAround(const Collider& collider) {
+  const ColliderGeometry g = collider.Geometry();
+  const Transform& t = collider.GetGameObject().GetTransform();
+  OutlineBox box;
+  Vec3 half(0.0f);
+  switch (g.Type) {
+    case ColliderGeometry::Kind::Box:
+      half = g.Size * 0.5f;
+      break;
+    case ColliderGeometry::Kind::Sphere:
+    case ColliderGeometry::Kind::Capsule: {
+      half = Vec3(g.Radius);
+      if (g.Type == ColliderGeometry::Kind::Capsule) half[std::clamp(g.Direction, 0, 2)] += std::max(0.0f, g.Height * 0.5f - g.Radius);
+      break;
+    }
+    case ColliderGeometry::Kind::Mesh: {
+      const Bounds b = collider.GetBounds();
+      box.Centre = b.Center;
+      box.Half = {Vec3(b.Extents.x, 0.0f, 0.0f), Vec3(0.0f, b.Extents.y, 0.0f), Vec3(0.0f, 0.0f, b.Extents.z)};
+      return box;
+    }
+  }
+  // The outline's points are the local box's, turned and scaled with the collider's object.
+  box.Centre = t.TransformPoint(g.Center);
+  for (int i = 0; i < 3; ++i) {
+    Vec3 side(0.0f);
+    side[i] = std::abs(half[i]);
+    box.Half[static_cast<size_t>(i)] = t.TransformVector(side);
+  }
+  return box;
+}
+
+// Whether every point in `boxes` finds its nearest place on the track over the window
+// [from, to] among [from, cut) (or, with `ahead`, among (cut, to]): the rest of the window
+// stays farther from each box than the window's own end does from any of its points.
+bool NearestOnlyPast(const SplineComponent& track, const std::vector<OutlineBox>& boxes, float from, float to, float cut, bool ahead) {
+  if (boxes.empty() || !(from < cut && cut < to)) return false;
+  const Vec3 end = track.EvaluatePosition(ahead ? to : from);
+  for (const OutlineBox& b : boxes) {
+    const float reach = glm::length(b.Centre - end) + glm::length(b.Half[0]) + glm::length(b.Half[1]) + glm::length(b.Half[2]);
+    if (!(ahead ? track.StaysFartherThan(b.Centre, b.Half, from, cut, reach) : track.StaysFartherThan(b.Centre, b.Half, cut, to, reach))) return false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -173,14 +226,28 @@ void BotPerception::AddPiece(View& view, const GameObject& object, PieceKind kin
   // pieces that cannot be within reach.
   if (glm::length(at - view.RiderPosition) > lookAhead + 15.0f) return;
 
-  std::vector<Vec3> points;
-  for (const Collider* c : object.GetComponentsInChildren<Collider>()) {
-    if (c->Enabled()) OutlinePoints(*c, points);
-  }
-  if (points.empty()) points.push_back(at);
-
   const float length = view.TrackLength;
   const float from = view.RiderSample.Percent - 8.0f / length, to = view.RiderSample.Percent + (lookAhead + 10.0f) / length;
+  std::vector<const Collider*> colliders;
+  for (const Collider* c : object.GetComponentsInChildren<Collider>()) {
+    if (c->Enabled()) colliders.push_back(c);
+  }
+  // A piece the rider has passed well, or one still beyond the look-ahead, is left out below;
+  // where its boxes show that at once, its outline is not projected at all.
+  if (!colliders.empty()) {
+    std::vector<OutlineBox> boxes;
+    for (const Collider* c : colliders) boxes.push_back(BoxAround(*c));
+    const float windowFrom = std::clamp(from, 0.0f, 1.0f), windowTo = std::clamp(to, 0.0f, 1.0f);
+    const float passed = view.RiderSample.Percent - 6.5f / length, beyond = view.RiderSample.Percent + (lookAhead + 0.5f) / length;
+    if (NearestOnlyPast(*view.Track, boxes, windowFrom, windowTo, passed, false) ||
+        NearestOnlyPast(*view.Track, boxes, windowFrom, windowTo, beyond, true)) {
+      return;
+    }
+  }
+  std::vector<Vec3> points;
+  for (const Collider* c : colliders) OutlinePoints(*c, points);
+  if (points.empty()) points.push_back(at);
+
   Piece piece;
   piece.Kind = kind;
   piece.AheadNear = piece.LateralMin = std::numeric_limits<float>::max();
