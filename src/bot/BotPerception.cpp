@@ -229,9 +229,7 @@ void BotPerception::AddPiece(View& view, const GameObject& object, PieceKind kin
   const float length = view.TrackLength;
   const float from = view.RiderSample.Percent - 8.0f / length, to = view.RiderSample.Percent + (lookAhead + 10.0f) / length;
   std::vector<const Collider*> colliders;
-  for (const Collider* c : object.GetComponentsInChildren<Collider>()) {
-    if (c->Enabled()) colliders.push_back(c);
-  }
+  _colliders.Of(*_world, object, colliders);
   // A piece the rider has passed well, or one still beyond the look-ahead, is left out below;
   // where its boxes show that at once, its outline is not projected at all.
   if (!colliders.empty()) {
@@ -289,6 +287,29 @@ void BotPerception::AddPiece(View& view, const GameObject& object, PieceKind kin
   view.Pieces.push_back(piece);
 }
 
+namespace {
+// What a search of `object`'s active children for a T finds, from a list of every T below it
+// gathered in the same order: those on objects active in the hierarchy, not being destroyed.
+template <typename T>
+bool Found(const T& c) {
+  return !c.IsDestroying() && c.GetGameObject().ActiveInHierarchy();
+}
+}  // namespace
+
+const TextLabel* BotPerception::RiderLabel(const GameObject& rider) {
+  const std::array<uint64_t, 2> key{_world->TypeChanges<TextLabel>(), _world->OrderVersion()};
+  if (key != _labelsKey || _labelsOf.Get() != &rider) {
+    _labelsKey = key;
+    _labelsOf = Handle<GameObject>(const_cast<GameObject*>(&rider));
+    _riderLabels.clear();
+    for (TextLabel* label : rider.GetComponentsInChildren<TextLabel>(true)) _riderLabels.emplace_back(label);
+  }
+  for (const Handle<TextLabel>& h : _riderLabels) {
+    if (const TextLabel* label = h.Get(); label && Found(*label)) return label;
+  }
+  return nullptr;
+}
+
 BotPerception::View BotPerception::Look(const World& world, double now) {
   View view;
   const ComponentIndex* listed = world.FindService<ComponentIndex>();
@@ -299,6 +320,7 @@ BotPerception::View BotPerception::Look(const World& world, double now) {
   }
   const GameObject& rider = riderComponent->GetGameObject();
   view.RiderPosition = rider.GetTransform().Position();
+  _world = &world;
 
   _scene.Refresh(world);
   if (LevelComponent* level = _scene.Level(); level && _level.Get() != &level->GetGameObject()) {
@@ -326,7 +348,7 @@ BotPerception::View BotPerception::Look(const World& world, double now) {
   _lastDistance = distance;
   view.Speed = _speed;
 
-  if (const TextLabel* label = rider.GetComponentInChildren<TextLabel>()) view.RiderNumber = ReadNumber(label->GetText());
+  if (const TextLabel* label = RiderLabel(rider)) view.RiderNumber = ReadNumber(label->GetText());
 
   const float lookAhead = std::max(MinLookAhead, std::max(_speed, 0.0f) * LookAheadSeconds);
   for (GateComponent* gate : listed->Find<GateComponent>()) AddPiece(view, gate->GetGameObject(), PieceKind::Gate, lookAhead);

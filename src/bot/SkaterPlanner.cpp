@@ -33,12 +33,11 @@ constexpr float kLipShare = 0.9f;
 // The finger works in these units: one screen width of drag is this many.
 constexpr float kFingerScale = 100.0f;
 
-// Points over every enabled collider of `object`, in world space: a box's corners, edge
+// Points over `colliders` (a piece's enabled ones), in world space: a box's corners, edge
 // middles, face middles and centre (in its own axes, so that a turned gate keeps its shape).
-std::vector<Vec3> Outline(const GameObject& object) {
+std::vector<Vec3> Outline(const std::vector<const Collider*>& colliders) {
   std::vector<Vec3> points;
-  for (const Collider* c : object.GetComponentsInChildren<Collider>()) {
-    if (!c->Enabled()) continue;
+  for (const Collider* c : colliders) {
     const ColliderGeometry g = c->Geometry();
     if (g.Type == ColliderGeometry::Kind::Box) {
       const Transform& t = c->GetGameObject().GetTransform();
@@ -61,12 +60,11 @@ std::vector<Vec3> Outline(const GameObject& object) {
   return points;
 }
 
-// Whether every enabled collider of `object` (the boxes its outline points lie in) stays
+// Whether every one of `colliders` (the boxes its outline points lie in) stays
 // farther than `reach` from `track` over the window [from, to]: then so does every outline
 // point, and with it the point's place on the track.
-bool FarFromTrack(const GameObject& object, const SplineComponent& track, float from, float to, float reach) {
-  for (const Collider* c : object.GetComponentsInChildren<Collider>()) {
-    if (!c->Enabled()) continue;
+bool FarFromTrack(const std::vector<const Collider*>& colliders, const SplineComponent& track, float from, float to, float reach) {
+  for (const Collider* c : colliders) {
     const ColliderGeometry g = c->Geometry();
     Vec3 centre;
     std::array<Vec3, 3> half;
@@ -103,8 +101,10 @@ void SkaterPlanner::Read(const World& world, const PlayerController2& skater, co
     if (glm::length(object.GetTransform().Position() - rider) > WallAhead + 25.0f) return;
     // A fail volume whose every collider stays out of reach of the track over the window is
     // the drop far below, as its outline would show: it is left out without being outlined.
-    if (!gate && FarFromTrack(object, track, windowFrom, windowTo, kTrackReach)) return;
-    const std::vector<Vec3> points = Outline(object);
+    std::vector<const Collider*> colliders;
+    _colliders.Of(world, object, colliders);
+    if (!gate && FarFromTrack(colliders, track, windowFrom, windowTo, kTrackReach)) return;
+    const std::vector<Vec3> points = Outline(colliders);
     if (points.empty()) return;
     Piece p;
     p.Gate = gate;
