@@ -580,15 +580,41 @@ bool Spline::StaysFartherThan(Vec3 centre, const std::array<Vec3, 3>& half, floa
   const Location first = Locate(from * _length), last = Locate(to * _length);
   const int S = _samplesPerSegment;
   const int g0 = first.Segment * S + std::clamp(static_cast<int>(first.U * static_cast<float>(S)), 0, S - 1);
-  const int g1 = last.Segment * S + std::clamp(static_cast<int>(std::ceil(last.U * static_cast<float>(S))) - 1, 0, S - 1);
-  for (int g = g0; g <= std::max(g0, g1); ++g) {
-    const Sample& s = _samples[static_cast<size_t>(g + (g >> _sampleShift))];
-    bool apart = false;
-    for (size_t i = 0; i < static_cast<size_t>(axes) && !apart; ++i) {
-      const float a = glm::dot(s.Position, axis[i]), b = a + glm::dot(s.Chord, axis[i]);
-      apart = std::min(a, b) - s.ChordSlack > hi[i] || std::max(a, b) + s.ChordSlack < lo[i];
+  const int g1 = std::max(g0, last.Segment * S + std::clamp(static_cast<int>(std::ceil(last.U * static_cast<float>(S))) - 1, 0, S - 1));
+  // A sphere that holds a run of segments (or one) lets all of them go at once.
+  const auto sphereApart = [&](const Vec4& sphere) {
+    if (sphere.w < 0.0f) return false;
+    for (size_t i = 0; i < static_cast<size_t>(axes); ++i) {
+      const float c = glm::dot(Vec3(sphere), axis[i]);
+      if (c - sphere.w > hi[i] || c + sphere.w < lo[i]) return true;
     }
-    if (!apart) return false;
+    return false;
+  };
+  int testedGroup = -1;
+  for (int g = g0; g <= g1;) {
+    const int segment = g / S;
+    const int group = segment >> kGroupShift;
+    if (group != testedGroup) {
+      testedGroup = group;
+      if (sphereApart(_groupBounds[static_cast<size_t>(group)])) {
+        g = std::min(((group + 1) << kGroupShift) * S - 1, g1) + 1;
+        continue;
+      }
+    }
+    const int segmentEnd = std::min((segment + 1) * S - 1, g1);
+    if (sphereApart(_bounds[static_cast<size_t>(segment)])) {
+      g = segmentEnd + 1;
+      continue;
+    }
+    for (; g <= segmentEnd; ++g) {
+      const Sample& s = _samples[static_cast<size_t>(g + (g >> _sampleShift))];
+      bool apart = false;
+      for (size_t i = 0; i < static_cast<size_t>(axes) && !apart; ++i) {
+        const float a = glm::dot(s.Position, axis[i]), b = a + glm::dot(s.Chord, axis[i]);
+        apart = std::min(a, b) - s.ChordSlack > hi[i] || std::max(a, b) + s.ChordSlack < lo[i];
+      }
+      if (!apart) return false;
+    }
   }
   return true;
 }
