@@ -63,7 +63,11 @@ TEST(SoakRun, ALevelStartCountsTheCreatureApartFromTheRestOfTheBodies) {
   EXPECT_GT(start.Bodies, start.CreatureVoxels) << start.JsonLine();
   EXPECT_LT(start.Bodies - start.CreatureVoxels, 100) << "the rider and the level's few bodies: " << start.JsonLine();
   EXPECT_NE(start.JsonLine().find(R"(,"creature":{"name":")"), std::string::npos) << start.JsonLine();
-  for (size_t i = 1; i < looks.size(); ++i) EXPECT_EQ(looks[i].JsonLine().find("creature"), std::string::npos) << "only level starts";
+  // A fast machine may reach the next level start within the soak: only the samples between
+  // starts leave the creature out.
+  for (size_t i = 1; i < looks.size(); ++i) {
+    if (looks[i].LevelStart.empty()) EXPECT_EQ(looks[i].JsonLine().find("creature"), std::string::npos) << "only level starts: " << looks[i].JsonLine();
+  }
 }
 
 }  // namespace
