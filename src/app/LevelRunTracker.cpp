@@ -88,6 +88,7 @@ void LevelRunTracker::OnLevelLoaded(GameEvents::LevelLoaded e) {
   _body.clear();
   _board = {};
   _failVolumes.clear();
+  _volumeFrames.clear();
   const LevelComponent* level = e.LevelComponent.Get();
   if (!level) return;
   GameObject& root = level->GetGameObject();
@@ -109,16 +110,7 @@ void LevelRunTracker::OnLevelLoaded(GameEvents::LevelLoaded e) {
 
 namespace {
 
-/// A fail volume's box in the world, worked out once a frame rather than once for every point
-/// measured against it: its centre and, for each of its axes, the direction and half size
-/// (an axis of no size is left out).
-struct BoxFrame {
-  Vec3 Centre{0.0f};
-  std::array<Vec3, 3> Dir{};
-  std::array<float, 3> Half{};
-  std::array<bool, 3> Used{};
-  float Reach = 0.0f;  ///< no point of the box is farther than this from its centre
-};
+using BoxFrame = LevelRunTracker::BoxFrame;
 
 BoxFrame FrameOf(const BoxCollider& box) {
   const Transform& t = box.GetTransform();
@@ -175,8 +167,9 @@ void LevelRunTracker::Sample() {
     if (c && c->Enabled() && c->GetGameObject().ActiveInHierarchy()) parts.push_back(PointsOf(*c));
   }
   if (parts.empty()) return;
-  for (const Handle<Collider>& h : _failVolumes) {
-    const Collider* volume = h.Get();
+  _volumeFrames.resize(_failVolumes.size());
+  for (size_t v = 0; v < _failVolumes.size(); ++v) {
+    const Collider* volume = _failVolumes[v].Get();
     if (!volume || !volume->GetGameObject().ActiveInHierarchy() || !volume->Enabled()) continue;
     const auto* box = dynamic_cast<const BoxCollider*>(volume);
     BoxFrame frame;
@@ -184,7 +177,14 @@ void LevelRunTracker::Sample() {
     Vec3 centre(0.0f);
     float reach = 0.0f;
     if (box) {
-      frame = FrameOf(*box);
+      // The volumes stand still: a box's frame is worked out again only when it moved or
+      // was resized.
+      KeptFrame& kept = _volumeFrames[v];
+      const uint64_t pose = box->GetTransform().ChangeVersion();
+      if (!kept.Known || kept.Pose != pose || kept.Center != box->Center() || kept.Size != box->Size()) {
+        kept = {true, pose, box->Center(), box->Size(), FrameOf(*box)};
+      }
+      frame = kept.Frame;
       centre = frame.Centre;
       reach = frame.Reach;
     } else {

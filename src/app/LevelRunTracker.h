@@ -8,6 +8,8 @@
 #include "engine/Math.h"
 #include "game/core/GameEvents.h"
 
+#include <array>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -49,12 +51,31 @@ class LevelRunTracker {
   /// The distance from `point` to the box of `box` (0 inside it), in world units.
   static float DistanceToBox(const Collider& box, Vec3 point);
 
+  /// A fail volume's box in the world, worked out once rather than once for every point
+  /// measured against it: its centre and, for each of its axes, the direction and half size
+  /// (an axis of no size is left out).
+  struct BoxFrame {
+    Vec3 Centre{0.0f};
+    std::array<Vec3, 3> Dir{};
+    std::array<float, 3> Half{};
+    std::array<bool, 3> Used{};
+    float Reach = 0.0f;  ///< no point of the box is farther than this from its centre
+  };
+
  private:
   World& _world;
   Handle<GameObject> _rider;        // the object carrying the player's controller
   std::vector<Handle<Collider>> _body;  // the colliders of his body: his own, his board's
   Handle<Transform> _board;
   std::vector<Handle<Collider>> _failVolumes;
+  /// Each box volume's frame as last worked out, and the pose and shape it was worked out for.
+  struct KeptFrame {
+    bool Known = false;
+    uint64_t Pose = 0;
+    Vec3 Center{0.0f}, Size{0.0f};
+    BoxFrame Frame;
+  };
+  std::vector<KeptFrame> _volumeFrames;
   std::optional<CloseCall> _closest;
   bool _wasPlaying = false;
 };

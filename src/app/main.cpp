@@ -108,6 +108,11 @@ int main(int argc, char** argv) {
     return 0;
   }
 
+  // A level played headless draws nothing but still lays its labels out in the font (the
+  // rider's label rises clear of a gate's): the font loads while the game starts instead of
+  // in the level's first frame.
+  if (options.LevelRun()) Font::Prefetch(Font::DefaultName);
+
   // Saves: a folder the player can't use is a start-up failure, said plainly.
   const DataDirResult dataDir = ResolveDataDir(options.DataDir);
   if (!dataDir.Error.empty()) {

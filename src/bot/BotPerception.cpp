@@ -16,6 +16,7 @@
 #include "render/TextLabel.h"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cmath>
 #include <limits>
@@ -75,6 +76,58 @@ void OutlinePoints(const Collider& collider, std::vector<Vec3>& out) {
       break;
     }
   }
+}
+
+// A box that holds every point OutlinePoints gives for `collider`: its centre and three half
+// sides, in world space.
+struct OutlineBox {
+  Vec3 Centre{0.0f};
+  std::array<Vec3, 3> Half{};
+};
+
+OutlineBox BoxAround(const Collider& collider) {
+  const ColliderGeometry g = collider.Geometry();
+  const Transform& t = collider.GetGameObject().GetTransform();
+  OutlineBox box;
+  Vec3 half(0.0f);
+  switch (g.Type) {
+    case ColliderGeometry::Kind::Box:
+      half = g.Size * 0.5f;
+      break;
+    case ColliderGeometry::Kind::Sphere:
+    case ColliderGeometry::Kind::Capsule: {
+      half = Vec3(g.Radius);
+      if (g.Type == ColliderGeometry::Kind::Capsule) half[std::clamp(g.Direction, 0, 2)] += std::max(0.0f, g.Height * 0.5f - g.Radius);
+      break;
+    }
+    case ColliderGeometry::Kind::Mesh: {
+      const Bounds b = collider.GetBounds();
+      box.Centre = b.Center;
+      box.Half = {Vec3(b.Extents.x, 0.0f, 0.0f), Vec3(0.0f, b.Extents.y, 0.0f), Vec3(0.0f, 0.0f, b.Extents.z)};
+      return box;
+    }
+  }
+  // The outline's points are the local box's, turned and scaled with the collider's object.
+  box.Centre = t.TransformPoint(g.Center);
+  for (int i = 0; i < 3; ++i) {
+    Vec3 side(0.0f);
+    side[i] = std::abs(half[i]);
+    box.Half[static_cast<size_t>(i)] = t.TransformVector(side);
+  }
+  return box;
+}
+
+// Whether every point in `boxes` finds its nearest place on the track over the window
+// [from, to] among [from, cut) (or, with `ahead`, among (cut, to]): the rest of the window
+// stays farther from each box than the window's own end does from any of its points.
+bool NearestOnlyPast(const SplineComponent& track, const std::vector<OutlineBox>& boxes, float from, float to, float cut, bool ahead) {
+  if (boxes.empty() || !(from < cut && cut < to)) return false;
+  const Vec3 end = track.EvaluatePosition(ahead ? to : from);
+  for (const OutlineBox& b : boxes) {
+    const float reach = glm::length(b.Centre - end) + glm::length(b.Half[0]) + glm::length(b.Half[1]) + glm::length(b.Half[2]);
+    if (!(ahead ? track.StaysFartherThan(b.Centre, b.Half, from, cut, reach) : track.StaysFartherThan(b.Centre, b.Half, cut, to, reach))) return false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -173,22 +226,36 @@ void BotPerception::AddPiece(View& view, const GameObject& object, PieceKind kin
   // pieces that cannot be within reach.
   if (glm::length(at - view.RiderPosition) > lookAhead + 15.0f) return;
 
-  std::vector<Vec3> points;
-  for (const Collider* c : object.GetComponentsInChildren<Collider>()) {
-    if (c->Enabled()) OutlinePoints(*c, points);
-  }
-  if (points.empty()) points.push_back(at);
-
   const float length = view.TrackLength;
   const float from = view.RiderSample.Percent - 8.0f / length, to = view.RiderSample.Percent + (lookAhead + 10.0f) / length;
+  std::vector<const Collider*> colliders;
+  _colliders.Of(*_world, object, colliders);
+  // A piece the rider has passed well, or one still beyond the look-ahead, is left out below;
+  // where its boxes show that at once, its outline is not projected at all.
+  if (!colliders.empty()) {
+    std::vector<OutlineBox> boxes;
+    for (const Collider* c : colliders) boxes.push_back(BoxAround(*c));
+    const float windowFrom = std::clamp(from, 0.0f, 1.0f), windowTo = std::clamp(to, 0.0f, 1.0f);
+    const float passed = view.RiderSample.Percent - 6.5f / length, beyond = view.RiderSample.Percent + (lookAhead + 0.5f) / length;
+    if (NearestOnlyPast(*view.Track, boxes, windowFrom, windowTo, passed, false) ||
+        NearestOnlyPast(*view.Track, boxes, windowFrom, windowTo, beyond, true)) {
+      return;
+    }
+  }
+  std::vector<Vec3> points;
+  for (const Collider* c : colliders) OutlinePoints(*c, points);
+  if (points.empty()) points.push_back(at);
+
   Piece piece;
   piece.Kind = kind;
   piece.AheadNear = piece.LateralMin = std::numeric_limits<float>::max();
   piece.AheadFar = piece.LateralMax = std::numeric_limits<float>::lowest();
   float reference = 0.0f, lo = 0.0f, hi = 0.0f;
   bool first = true;
-  for (const Vec3& p : points) {
-    const SplineSample s = _projections.Project(*view.Track, p, from, to);
+  _projections.ProjectMany(*view.Track, points, from, to, _samples);
+  for (size_t i = 0; i < points.size(); ++i) {
+    const Vec3& p = points[i];
+    const SplineSample& s = _samples[i];
     const float ahead = (s.Percent - view.RiderSample.Percent) * length;
     piece.AheadNear = std::min(piece.AheadNear, ahead);
     piece.AheadFar = std::max(piece.AheadFar, ahead);
@@ -220,6 +287,29 @@ void BotPerception::AddPiece(View& view, const GameObject& object, PieceKind kin
   view.Pieces.push_back(piece);
 }
 
+namespace {
+// What a search of `object`'s active children for a T finds, from a list of every T below it
+// gathered in the same order: those on objects active in the hierarchy, not being destroyed.
+template <typename T>
+bool Found(const T& c) {
+  return !c.IsDestroying() && c.GetGameObject().ActiveInHierarchy();
+}
+}  // namespace
+
+const TextLabel* BotPerception::RiderLabel(const GameObject& rider) {
+  const std::array<uint64_t, 2> key{_world->TypeChanges<TextLabel>(), _world->OrderVersion()};
+  if (key != _labelsKey || _labelsOf.Get() != &rider) {
+    _labelsKey = key;
+    _labelsOf = Handle<GameObject>(const_cast<GameObject*>(&rider));
+    _riderLabels.clear();
+    for (TextLabel* label : rider.GetComponentsInChildren<TextLabel>(true)) _riderLabels.emplace_back(label);
+  }
+  for (const Handle<TextLabel>& h : _riderLabels) {
+    if (const TextLabel* label = h.Get(); label && Found(*label)) return label;
+  }
+  return nullptr;
+}
+
 BotPerception::View BotPerception::Look(const World& world, double now) {
   View view;
   const ComponentIndex* listed = world.FindService<ComponentIndex>();
@@ -230,6 +320,7 @@ BotPerception::View BotPerception::Look(const World& world, double now) {
   }
   const GameObject& rider = riderComponent->GetGameObject();
   view.RiderPosition = rider.GetTransform().Position();
+  _world = &world;
 
   _scene.Refresh(world);
   if (LevelComponent* level = _scene.Level(); level && _level.Get() != &level->GetGameObject()) {
@@ -257,7 +348,7 @@ BotPerception::View BotPerception::Look(const World& world, double now) {
   _lastDistance = distance;
   view.Speed = _speed;
 
-  if (const TextLabel* label = rider.GetComponentInChildren<TextLabel>()) view.RiderNumber = ReadNumber(label->GetText());
+  if (const TextLabel* label = RiderLabel(rider)) view.RiderNumber = ReadNumber(label->GetText());
 
   const float lookAhead = std::max(MinLookAhead, std::max(_speed, 0.0f) * LookAheadSeconds);
   for (GateComponent* gate : listed->Find<GateComponent>()) AddPiece(view, gate->GetGameObject(), PieceKind::Gate, lookAhead);

@@ -8,11 +8,14 @@
 // perception's BotSceneIndex (tracks, tagged volumes), never by a walk of the scene a frame.
 
 #include "bot/BotSceneIndex.h"
+#include "bot/ColliderLists.h"
 #include "bot/TrackProjections.h"
 #include "engine/Handle.h"
 #include "engine/Math.h"
 #include "engine/Spline.h"
 
+#include <array>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -21,6 +24,7 @@ namespace tb {
 
 class GameObject;
 class SplineComponent;
+class TextLabel;
 class World;
 
 /// The number rule of the level, as its labels show it.
@@ -90,8 +94,19 @@ class BotPerception {
   const SplineComponent* ChooseTrack(Vec3 rider, SplineSample& at);
   void AddPiece(View& view, const GameObject& object, PieceKind kind, float lookAhead);
 
+  /// The rider's label now (the first in his active children): his labels are gathered once,
+  /// shown or not, and gathered again when a label comes or goes or the scene's order changes.
+  const TextLabel* RiderLabel(const GameObject& rider);
+
+  ColliderLists _colliders;  ///< the pieces' colliders
+  Handle<GameObject> _labelsOf;
+  std::vector<Handle<TextLabel>> _riderLabels;
+  std::array<uint64_t, 2> _labelsKey{};
+  const World* _world = nullptr;
+
   BotSceneIndex _scene;
   TrackProjections _projections;  ///< the pieces' outline points on the track
+  std::vector<SplineSample> _samples;  ///< a piece's outline projected (kept for its room)
   Handle<SplineComponent> _track;
   Handle<GameObject> _level;
   BotNumberMode _mode = BotNumberMode::Board;

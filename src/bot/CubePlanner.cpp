@@ -123,10 +123,10 @@ void CubePlanner::AddCube(BotPerception::View& view, const GameObject& cube, flo
 
 void CubePlanner::AddVolume(BotPerception::View& view, const GameObject& volume, Kind kind, float lookAhead) {
   if (glm::length(volume.GetTransform().Position() - view.RiderPosition) > lookAhead + 20.0f) return;
+  std::vector<const Collider*> colliders;
+  _colliders.Of(volume.GetWorld(), volume, colliders);
   std::vector<Vec3> points;
-  for (const Collider* c : volume.GetComponentsInChildren<Collider>()) {
-    if (c->Enabled()) Corners(*c, points);
-  }
+  for (const Collider* c : colliders) Corners(*c, points);
   if (points.empty()) return;
   const float length = view.TrackLength;
   const float from = view.RiderSample.Percent - 8.0f / length, to = view.RiderSample.Percent + (lookAhead + 10.0f) / length;
@@ -136,8 +136,10 @@ void CubePlanner::AddVolume(BotPerception::View& view, const GameObject& volume,
   piece.AheadFar = std::numeric_limits<float>::lowest();
   float reference = 0.0f, lo = 0.0f, hi = 0.0f;
   bool first = true;
-  for (const Vec3& p : points) {
-    const SplineSample s = _projections.Project(*view.Track, p, from, to);
+  _projections.ProjectMany(*view.Track, points, from, to, _samples);
+  for (size_t i = 0; i < points.size(); ++i) {
+    const Vec3& p = points[i];
+    const SplineSample& s = _samples[i];
     const float ahead = (s.Percent - view.RiderSample.Percent) * length;
     piece.AheadNear = std::min(piece.AheadNear, ahead);
     piece.AheadFar = std::max(piece.AheadFar, ahead);

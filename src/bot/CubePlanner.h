@@ -8,6 +8,7 @@
 
 #include "bot/BotPerception.h"
 #include "bot/BotPlanner.h"
+#include "bot/ColliderLists.h"
 #include "bot/TrackProjections.h"
 #include "engine/Handle.h"
 
@@ -59,6 +60,8 @@ class CubePlanner {
   /// The volumes' corners on the track: spikes and guards stand still, so most answers hold
   /// from one frame to the next.
   TrackProjections _projections;
+  std::vector<SplineSample> _samples;  ///< a volume's corners projected (kept for its room)
+  ColliderLists _colliders;            ///< the volumes' colliders
   double _lastTime = -1.0;
   float _lastDistance = 0.0f;
   float _speed = 0.0f;

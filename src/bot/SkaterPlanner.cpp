@@ -13,6 +13,7 @@
 #include "physics/Collider.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 
@@ -32,12 +33,11 @@ constexpr float kLipShare = 0.9f;
 // The finger works in these units: one screen width of drag is this many.
 constexpr float kFingerScale = 100.0f;
 
-// Points over every enabled collider of `object`, in world space: a box's corners, edge
+// Points over `colliders` (a piece's enabled ones), in world space: a box's corners, edge
 // middles, face middles and centre (in its own axes, so that a turned gate keeps its shape).
-std::vector<Vec3> Outline(const GameObject& object) {
+std::vector<Vec3> Outline(const std::vector<const Collider*>& colliders) {
   std::vector<Vec3> points;
-  for (const Collider* c : object.GetComponentsInChildren<Collider>()) {
-    if (!c->Enabled()) continue;
+  for (const Collider* c : colliders) {
     const ColliderGeometry g = c->Geometry();
     if (g.Type == ColliderGeometry::Kind::Box) {
       const Transform& t = c->GetGameObject().GetTransform();
@@ -60,6 +60,32 @@ std::vector<Vec3> Outline(const GameObject& object) {
   return points;
 }
 
+// Whether every one of `colliders` (the boxes its outline points lie in) stays
+// farther than `reach` from `track` over the window [from, to]: then so does every outline
+// point, and with it the point's place on the track.
+bool FarFromTrack(const std::vector<const Collider*>& colliders, const SplineComponent& track, float from, float to, float reach) {
+  for (const Collider* c : colliders) {
+    const ColliderGeometry g = c->Geometry();
+    Vec3 centre;
+    std::array<Vec3, 3> half;
+    if (g.Type == ColliderGeometry::Kind::Box) {
+      const Transform& t = c->GetGameObject().GetTransform();
+      centre = t.TransformPoint(g.Center);
+      for (int i = 0; i < 3; ++i) {
+        Vec3 side(0.0f);
+        side[i] = 0.5f * g.Size[i];
+        half[static_cast<size_t>(i)] = t.TransformVector(side);
+      }
+    } else {
+      const Bounds b = c->GetBounds();
+      centre = b.Center;
+      half = {Vec3(b.Extents.x, 0.0f, 0.0f), Vec3(0.0f, b.Extents.y, 0.0f), Vec3(0.0f, 0.0f, b.Extents.z)};
+    }
+    if (!track.StaysFartherThan(centre, half, from, to, reach)) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 void SkaterPlanner::Read(const World& world, const PlayerController2& skater, const SplineSample& at, bool flat) {
@@ -70,9 +96,15 @@ void SkaterPlanner::Read(const World& world, const PlayerController2& skater, co
   const float from = at.Percent - 6.0f / length, to = at.Percent + (WallAhead + 10.0f) / length;
   const float halfWidth = skater.LeftRightSplineWidth * PlayerController2::EdgeShare;
 
+  const float windowFrom = std::max(from, 0.0f), windowTo = std::min(to, 1.0f);
   const auto add = [&](const GameObject& object, bool gate) {
     if (glm::length(object.GetTransform().Position() - rider) > WallAhead + 25.0f) return;
-    const std::vector<Vec3> points = Outline(object);
+    // A fail volume whose every collider stays out of reach of the track over the window is
+    // the drop far below, as its outline would show: it is left out without being outlined.
+    std::vector<const Collider*> colliders;
+    _colliders.Of(world, object, colliders);
+    if (!gate && FarFromTrack(colliders, track, windowFrom, windowTo, kTrackReach)) return;
+    const std::vector<Vec3> points = Outline(colliders);
     if (points.empty()) return;
     Piece p;
     p.Gate = gate;
@@ -80,8 +112,10 @@ void SkaterPlanner::Read(const World& world, const PlayerController2& skater, co
     p.Far = p.Max = std::numeric_limits<float>::lowest();
     float nearest = std::numeric_limits<float>::max();
     bool any = false;
-    for (const Vec3& q : points) {
-      const SplineSample s = _projections.Project(track, q, std::max(from, 0.0f), std::min(to, 1.0f));
+    _projections.ProjectMany(track, points, windowFrom, windowTo, _samples);
+    for (size_t i = 0; i < points.size(); ++i) {
+      const Vec3& q = points[i];
+      const SplineSample& s = _samples[i];
       const float radial = glm::length(q - s.Position);
       nearest = std::min(nearest, radial);
       // On an open track only what reaches the skater's body counts: from his feet on the

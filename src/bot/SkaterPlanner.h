@@ -7,6 +7,7 @@
 // shows a landing beyond the wall, keeps the board between the rails, and keeps its finger
 // off the screen in the air.
 
+#include "bot/ColliderLists.h"
 #include "bot/TrackProjections.h"
 #include "engine/Math.h"
 
@@ -60,6 +61,8 @@ class SkaterPlanner {
 
   std::vector<Piece> _pieces;
   TrackProjections _projections;  ///< the pieces' outline points on the track
+  ColliderLists _colliders;       ///< the pieces' colliders
+  std::vector<SplineSample> _samples;  ///< a piece's outline projected (kept for its room)
   Plan _plan;
 };
 

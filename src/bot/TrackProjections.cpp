@@ -6,17 +6,12 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <utility>
 
 namespace tb {
 
-SplineSample TrackProjections::Project(const SplineComponent& track, Vec3 point, float from, float to) {
-  // The window as the spline takes it, so that windows compare as the projection sees them.
-  from = std::isfinite(from) ? std::clamp(from, 0.0f, 1.0f) : 0.0f;
-  to = std::isfinite(to) ? std::clamp(to, 0.0f, 1.0f) : 1.0f;
-  if (from > to) std::swap(from, to);
-  if (!std::isfinite(point.x) || !std::isfinite(point.y) || !std::isfinite(point.z)) return track.Project(point, from, to);
-
+void TrackProjections::Follow(const SplineComponent& track) {
   // Another track, or this one changed or moved: nothing found before holds.
   if (&track != _track || track.ChangeVersion() != _trackVersion || track.GetTransform().ChangeVersion() != _poseVersion) {
     _points.clear();
@@ -25,6 +20,16 @@ SplineSample TrackProjections::Project(const SplineComponent& track, Vec3 point,
     _trackVersion = track.ChangeVersion();
     _poseVersion = track.GetTransform().ChangeVersion();
   }
+}
+
+SplineSample TrackProjections::Project(const SplineComponent& track, Vec3 point, float from, float to) {
+  // The window as the spline takes it, so that windows compare as the projection sees them.
+  from = std::isfinite(from) ? std::clamp(from, 0.0f, 1.0f) : 0.0f;
+  to = std::isfinite(to) ? std::clamp(to, 0.0f, 1.0f) : 1.0f;
+  if (from > to) std::swap(from, to);
+  if (!std::isfinite(point.x) || !std::isfinite(point.y) || !std::isfinite(point.z)) return track.Project(point, from, to);
+
+  Follow(track);
   std::array<uint32_t, 3> key{};
   std::memcpy(key.data(), &point, sizeof key);
   auto [it, fresh] = _points.try_emplace(key);
@@ -54,6 +59,107 @@ SplineSample TrackProjections::Project(const SplineComponent& track, Vec3 point,
   e.To = to;
   ++_projected;
   return e.Sample;
+}
+
+void TrackProjections::ProjectMany(const SplineComponent& track, const std::vector<Vec3>& points, float from, float to,
+                                   std::vector<SplineSample>& out) {
+  const size_t n = points.size();
+  out.resize(n);
+  from = std::isfinite(from) ? std::clamp(from, 0.0f, 1.0f) : 0.0f;
+  to = std::isfinite(to) ? std::clamp(to, 0.0f, 1.0f) : 1.0f;
+  if (from > to) std::swap(from, to);
+  const bool finite = std::all_of(points.begin(), points.end(), [](const Vec3& p) { return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z); });
+  if (!finite) {
+    for (size_t i = 0; i < n; ++i) out[i] = Project(track, points[i], from, to);
+    return;
+  }
+  Follow(track);
+  ++_batch;
+
+  // What each point needs, as Project would decide it one point at a time.
+  enum class Need : uint8_t { Kept, Check, Fresh, Repeat };
+  std::vector<Entry*> entries(n);
+  std::vector<Need> needs(n);
+  for (size_t i = 0; i < n; ++i) {
+    std::array<uint32_t, 3> key{};
+    std::memcpy(key.data(), &points[i], sizeof key);
+    auto [it, fresh] = _points.try_emplace(key);
+    Entry& e = it->second;
+    e.Used = true;
+    entries[i] = &e;
+    if (e.Batch == _batch) {
+      needs[i] = Need::Repeat;  // the same point twice: the first one's answer
+      continue;
+    }
+    e.Batch = _batch;
+    if (fresh || !(e.Sample.Percent > from && e.Sample.Percent < to)) {
+      needs[i] = Need::Fresh;
+    } else {
+      needs[i] = from < e.From || to > e.To ? Need::Check : Need::Kept;
+    }
+  }
+
+  // The window's new stretches, tested for a ball round the points kept over the same window:
+  // what cannot come within the ball's reach comes near none of them (see Spline::MayComeWithin).
+  const Entry* group = nullptr;
+  Vec3 lo(std::numeric_limits<float>::max()), hi(std::numeric_limits<float>::lowest());
+  float farthest = 0.0f;
+  for (size_t i = 0; i < n; ++i) {
+    if (needs[i] != Need::Check) continue;
+    const Entry& e = *entries[i];
+    if (!group) group = &e;
+    if (e.From != group->From || e.To != group->To) continue;
+    lo = glm::min(lo, points[i]);
+    hi = glm::max(hi, points[i]);
+    farthest = std::max(farthest, e.Distance);
+  }
+  bool startClear = false, endClear = false;
+  float groupFrom = 0.0f, groupTo = 0.0f;
+  if (group) {
+    groupFrom = group->From;
+    groupTo = group->To;
+    const Vec3 centre = 0.5f * (lo + hi);
+    float radius = 0.0f;
+    for (size_t i = 0; i < n; ++i) {
+      if (needs[i] == Need::Check && entries[i]->From == groupFrom && entries[i]->To == groupTo) radius = std::max(radius, glm::length(points[i] - centre));
+    }
+    const float reach = (farthest + radius) * (1.0f + 1e-3f) + 1e-3f;
+    startClear = !(from < groupFrom) || !track.MayComeWithin(centre, from, groupFrom, reach);
+    endClear = !(to > groupTo) || !track.MayComeWithin(centre, groupTo, to, reach);
+  }
+  for (size_t i = 0; i < n; ++i) {
+    if (needs[i] != Need::Check) continue;
+    Entry& e = *entries[i];
+    const bool inGroup = e.From == groupFrom && e.To == groupTo;
+    const bool holds = !(from < e.From && !(inGroup && startClear) && track.MayComeWithin(points[i], from, e.From, e.Distance)) &&
+                       !(to > e.To && !(inGroup && endClear) && track.MayComeWithin(points[i], e.To, to, e.Distance));
+    if (holds) {
+      e.From = from;
+      e.To = to;
+      needs[i] = Need::Kept;
+    } else {
+      needs[i] = Need::Fresh;
+    }
+  }
+
+  // The rest afresh, as Project answers them.
+  for (size_t i = 0; i < n; ++i) {
+    if (needs[i] != Need::Fresh) continue;
+    if (!_hasRange || _range.Local.From != from || _range.Local.To != to) {
+      _range = track.MakeRange(from, to);
+      _hasRange = true;
+    }
+    Entry& e = *entries[i];
+    if (!track.ProjectOntoStart(_range, points[i], e.Sample)) e.Sample = track.Project(points[i], from, to);
+    e.Distance = glm::length(points[i] - e.Sample.Position);
+    e.From = from;
+    e.To = to;
+    ++_projected;
+  }
+  for (size_t i = 0; i < n; ++i) {
+    if (needs[i] == Need::Kept || needs[i] == Need::Repeat) ++_reused;
+    out[i] = entries[i]->Sample;
+  }
 }
 
 void TrackProjections::Sweep() {

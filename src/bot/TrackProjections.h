@@ -14,6 +14,7 @@
 #include <array>
 #include <cstdint>
 #include <unordered_map>
+#include <vector>
 
 namespace tb {
 
@@ -22,6 +23,10 @@ class TrackProjections {
   /// The nearest point of `track` to `point` among percents [from, to], as
   /// `track.Project(point, from, to)` finds it.
   SplineSample Project(const SplineComponent& track, Vec3 point, float from, float to);
+  /// Project for every point of `points` (a piece's outline) into `out`, answered as one call
+  /// a point would answer, for less: the tests of a window's new stretch and of the points
+  /// behind its start are made once for all the points where they clear them all.
+  void ProjectMany(const SplineComponent& track, const std::vector<Vec3>& points, float from, float to, std::vector<SplineSample>& out);
   /// Forgets the points not asked for since the last call (call it once a frame).
   void Sweep();
   /// Forgets everything.
@@ -40,7 +45,10 @@ class TrackProjections {
     float Distance = 0.0f;      ///< from the point to Sample.Position
     float From = 0.0f, To = 0.0f;  ///< the window the sample is the nearest place of
     bool Used = true;
+    uint64_t Batch = 0;  ///< the ProjectMany call that last met it
   };
+  /// Forgets everything when `track` is another one or it changed or moved since.
+  void Follow(const SplineComponent& track);
   struct KeyHash {
     size_t operator()(const std::array<uint32_t, 3>& k) const {
       return (static_cast<size_t>(k[0]) * 0x9e3779b1u) ^ (static_cast<size_t>(k[1]) * 0x85ebca77u) ^ (static_cast<size_t>(k[2]) * 0xc2b2ae3du);
@@ -54,6 +62,7 @@ class TrackProjections {
   uint64_t _trackVersion = 0, _poseVersion = 0;
   std::unordered_map<std::array<uint32_t, 3>, Entry, KeyHash> _points;  // by the point's bits
   uint64_t _projected = 0, _reused = 0;
+  uint64_t _batch = 0;
 };
 
 }  // namespace tb

@@ -60,14 +60,28 @@ Vec3 Camera::ViewportToScreenPoint(Vec3 v) const {
   return {v.x * static_cast<float>(s.Width), v.y * static_cast<float>(s.Height), v.z};
 }
 
-Vec3 Camera::WorldToViewportPoint(Vec3 world) const {
-  const Vec4 view = ViewMatrix() * Vec4(world, 1.0f);
-  const Vec4 clip = ProjectionMatrix() * view;
+namespace {
+Vec3 ToViewport(const Mat4& viewMatrix, const Mat4& projection, Vec3 world) {
+  const Vec4 view = viewMatrix * Vec4(world, 1.0f);
+  const Vec4 clip = projection * view;
   const float w = std::abs(clip.w) > 1e-8f ? clip.w : 1e-8f;
   return {(clip.x / w + 1.0f) * 0.5f, (clip.y / w + 1.0f) * 0.5f, view.z};
 }
+}  // namespace
+
+Vec3 Camera::WorldToViewportPoint(Vec3 world) const { return ToViewport(ViewMatrix(), ProjectionMatrix(), world); }
 
 Vec3 Camera::WorldToScreenPoint(Vec3 world) const { return ViewportToScreenPoint(WorldToViewportPoint(world)); }
+
+Camera::ScreenProjection Camera::MakeScreenProjection() const {
+  const ScreenState& s = GetWorld().GetScreen();
+  return {ViewMatrix(), ProjectionMatrix(), static_cast<float>(s.Width), static_cast<float>(s.Height)};
+}
+
+Vec3 Camera::ScreenProjection::WorldToScreenPoint(Vec3 world) const {
+  const Vec3 v = ToViewport(View, Projection, world);
+  return {v.x * Width, v.y * Height, v.z};
+}
 
 Ray Camera::ViewportPointToRay(Vec2 v) const {
   const Transform& t = GetTransform();

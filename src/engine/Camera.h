@@ -43,6 +43,14 @@ class Camera : public Component {
   /// World point to viewport (x, y in 0..1 on screen; z = distance in front of the camera).
   Vec3 WorldToViewportPoint(Vec3 world) const;
   Vec3 WorldToScreenPoint(Vec3 world) const;
+  /// WorldToScreenPoint with the camera's matrices and the screen's size taken once, for the
+  /// many points looked at in one frame (the same answers while nothing moves in between).
+  struct ScreenProjection {
+    Mat4 View{1.0f}, Projection{1.0f};
+    float Width = 0.0f, Height = 0.0f;
+    Vec3 WorldToScreenPoint(Vec3 world) const;
+  };
+  ScreenProjection MakeScreenProjection() const;
   /// Viewport point (x, y; z = distance in front of the camera) to world.
   Vec3 ViewportToWorldPoint(Vec3 viewport) const;
   Vec3 ScreenToWorldPoint(Vec3 pixels) const;

@@ -69,6 +69,16 @@ ComponentIndex::List* ComponentIndex::Ordered(std::type_index type) const {
   return &list;
 }
 
+std::vector<Component*> ComponentIndex::ListedAll(std::type_index type) const {
+  std::vector<Component*> out;
+  if (const List* list = Ordered(type)) {
+    for (const Handle<Component>& h : list->Items) {
+      if (Component* c = h.Get(); c && !c->IsDestroying()) out.push_back(c);
+    }
+  }
+  return out;
+}
+
 std::vector<Component*> ComponentIndex::Listed(std::type_index type) const {
   std::vector<Component*> out;
   if (const List* list = Ordered(type)) {

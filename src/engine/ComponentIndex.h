@@ -42,6 +42,13 @@ class ComponentIndex : public WorldService {
     for (Component* c : Listed(std::type_index(typeid(T)))) out.push_back(static_cast<T*>(c));
     return out;
   }
+  /// Every listed T not being destroyed, on active objects or not, in hierarchy order.
+  template <typename T>
+  std::vector<T*> FindAll() const {
+    std::vector<T*> out;
+    for (Component* c : ListedAll(std::type_index(typeid(T)))) out.push_back(static_cast<T*>(c));
+    return out;
+  }
   /// The first of Find<T>(), or null.
   template <typename T>
   T* FindFirst() const {
@@ -61,6 +68,7 @@ class ComponentIndex : public WorldService {
   void AddAs(std::type_index type, Component& component);
   void RemoveAs(std::type_index type, Component& component);
   std::vector<Component*> Listed(std::type_index type) const;
+  std::vector<Component*> ListedAll(std::type_index type) const;
   Component* First(std::type_index type) const;
   List* Ordered(std::type_index type) const;
 

@@ -550,6 +550,75 @@ bool Spline::MayComeWithin(Vec3 point, float from, float to, float distance) con
   return false;
 }
 
+bool Spline::StaysFartherThan(Vec3 centre, const std::array<Vec3, 3>& half, float from, float to, float distance) const {
+  if (_segments.empty() || _length <= 0.0f || !Finite(centre) || !std::isfinite(distance)) return false;
+  for (const Vec3& h : half) {
+    if (!Finite(h)) return false;
+  }
+  from = std::isfinite(from) ? glm::clamp(from, 0.0f, 1.0f) : 0.0f;
+  to = std::isfinite(to) ? glm::clamp(to, 0.0f, 1.0f) : 1.0f;
+  if (from > to) std::swap(from, to);
+  // Along each of the box's axes the box covers its centre's place give or take the sum of
+  // its half sides there; a table interval's curve covers its chord's give or take its slack.
+  // Where those stay apart by more than the distance along some axis, so do the two.
+  std::array<Vec3, 3> axis{};
+  std::array<float, 3> lo{}, hi{};
+  int axes = 0;
+  const float reach = std::max(distance, 0.0f) * (1.0f + 1e-4f) + 1e-4f;
+  for (const Vec3& h : half) {
+    const float len = glm::length(h);
+    if (len < 1e-6f) continue;
+    const Vec3 n = h / len;
+    const float c = glm::dot(centre, n);
+    const float r = std::abs(glm::dot(half[0], n)) + std::abs(glm::dot(half[1], n)) + std::abs(glm::dot(half[2], n));
+    axis[static_cast<size_t>(axes)] = n;
+    lo[static_cast<size_t>(axes)] = c - r - reach;
+    hi[static_cast<size_t>(axes)] = c + r + reach;
+    ++axes;
+  }
+  if (axes == 0) return false;
+  const Location first = Locate(from * _length), last = Locate(to * _length);
+  const int S = _samplesPerSegment;
+  const int g0 = first.Segment * S + std::clamp(static_cast<int>(first.U * static_cast<float>(S)), 0, S - 1);
+  const int g1 = std::max(g0, last.Segment * S + std::clamp(static_cast<int>(std::ceil(last.U * static_cast<float>(S))) - 1, 0, S - 1));
+  // A sphere that holds a run of segments (or one) lets all of them go at once.
+  const auto sphereApart = [&](const Vec4& sphere) {
+    if (sphere.w < 0.0f) return false;
+    for (size_t i = 0; i < static_cast<size_t>(axes); ++i) {
+      const float c = glm::dot(Vec3(sphere), axis[i]);
+      if (c - sphere.w > hi[i] || c + sphere.w < lo[i]) return true;
+    }
+    return false;
+  };
+  int testedGroup = -1;
+  for (int g = g0; g <= g1;) {
+    const int segment = g / S;
+    const int group = segment >> kGroupShift;
+    if (group != testedGroup) {
+      testedGroup = group;
+      if (sphereApart(_groupBounds[static_cast<size_t>(group)])) {
+        g = std::min(((group + 1) << kGroupShift) * S - 1, g1) + 1;
+        continue;
+      }
+    }
+    const int segmentEnd = std::min((segment + 1) * S - 1, g1);
+    if (sphereApart(_bounds[static_cast<size_t>(segment)])) {
+      g = segmentEnd + 1;
+      continue;
+    }
+    for (; g <= segmentEnd; ++g) {
+      const Sample& s = _samples[static_cast<size_t>(g + (g >> _sampleShift))];
+      bool apart = false;
+      for (size_t i = 0; i < static_cast<size_t>(axes) && !apart; ++i) {
+        const float a = glm::dot(s.Position, axis[i]), b = a + glm::dot(s.Chord, axis[i]);
+        apart = std::min(a, b) - s.ChordSlack > hi[i] || std::max(a, b) + s.ChordSlack < lo[i];
+      }
+      if (!apart) return false;
+    }
+  }
+  return true;
+}
+
 Spline::Range Spline::MakeRange(float from, float to) const {
   Range r;
   r.From = std::isfinite(from) ? glm::clamp(from, 0.0f, 1.0f) : 0.0f;

@@ -18,6 +18,7 @@
 
 #include "engine/Math.h"
 
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -75,6 +76,11 @@ class Spline {
   /// Whether some point of the curve among percents [from, to] (as Project takes them) may lie
   /// within `distance` of `point`; false only when none can. Cheap: the segments' bounds.
   bool MayComeWithin(Vec3 point, float from, float to, float distance) const;
+
+  /// Whether every point of the curve among percents [from, to] (as Project takes them) lies
+  /// farther than `distance` from the box with centre `centre` and half sides `half` (any
+  /// three edge vectors); false where that is not shown cheaply. The segments' bounds again.
+  bool StaysFartherThan(Vec3 centre, const std::array<Vec3, 3>& half, float from, float to, float distance) const;
 
   /// A range of percents made ready for many ProjectOntoStart calls: where it starts and
   /// ends on the curve, and what Project answers for a point whose nearest place is its start.

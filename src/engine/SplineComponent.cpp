@@ -78,6 +78,19 @@ bool SplineComponent::MayComeWithin(Vec3 point, float from, float to, float dist
   return LocalSpline().MayComeWithin(Vec3(toLocal * Vec4(point, 1.0f)), from, to, local);
 }
 
+bool SplineComponent::StaysFartherThan(Vec3 centre, const std::array<Vec3, 3>& half, float from, float to, float distance) const {
+  const Mat4& toLocal = GetTransform().WorldToLocalMatrix();
+  // As MayComeWithin: a world distance is at most `norm` times as long in local units.
+  const glm::mat3 a(toLocal);
+  const glm::mat3 ata = glm::transpose(a) * a;
+  float rowSum = 0.0f;
+  for (int i = 0; i < 3; ++i) rowSum = std::max(rowSum, std::abs(ata[0][i]) + std::abs(ata[1][i]) + std::abs(ata[2][i]));
+  const float norm = std::sqrt(rowSum);
+  if (!std::isfinite(norm)) return false;
+  const std::array<Vec3, 3> localHalf{a * half[0], a * half[1], a * half[2]};
+  return LocalSpline().StaysFartherThan(Vec3(toLocal * Vec4(centre, 1.0f)), localHalf, from, to, distance * norm * 1.0001f + 1e-4f);
+}
+
 SplineComponent::Range SplineComponent::MakeRange(float from, float to) const {
   Range r;
   r.Local = LocalSpline().MakeRange(from, to);

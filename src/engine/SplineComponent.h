@@ -8,6 +8,7 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include <array>
 #include <string>
 #include <vector>
 
@@ -51,6 +52,10 @@ class SplineComponent : public Component {
   /// Whether the curve among percents [from, to] may come within `distance` world units of
   /// the world point `point`; false only when it cannot (see Spline::MayComeWithin).
   bool MayComeWithin(Vec3 point, float from, float to, float distance) const;
+  /// Whether the curve among percents [from, to] stays farther than `distance` world units
+  /// from the world box `centre` ± `half` (its three half sides); false where that is not
+  /// shown cheaply (see Spline::StaysFartherThan).
+  bool StaysFartherThan(Vec3 centre, const std::array<Vec3, 3>& half, float from, float to, float distance) const;
   /// A range of percents made ready for ProjectOntoStart; it holds while the points and the
   /// object's pose stay as they were (ChangeVersion, the transform's ChangeVersion).
   struct Range {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+
 #include "VecExpect.h"
 
 #include <cmath>
@@ -431,6 +433,52 @@ TEST(Spline, TheStartOfARangeStandsForProjectionOnlyWhereItIsProjectionsAnswer) 
 // ------------------------------------------------------------------------------------------
 // Frame
 // ------------------------------------------------------------------------------------------
+// A box is said to stay out of reach only where it does: every point of the curve over the
+// range, densely sampled, lies farther from the box than the distance. Boxes well clear of
+// the curve (a volume far below a track) are shown so.
+TEST(Spline, ABoxIsShownOutOfReachOnlyWhereItIs) {
+  std::mt19937 rng(11);
+  std::uniform_real_distribution<float> unit(0.0f, 1.0f), signedUnit(-1.0f, 1.0f);
+  // Distance from `p` to the box centre ± half (three square half sides).
+  const auto distanceToBox = [](Vec3 p, Vec3 centre, const std::array<Vec3, 3>& half) {
+    Vec3 outside(0.0f);
+    for (const Vec3& h : half) {
+      const float len = glm::length(h), along = glm::dot(p - centre, h / len);
+      outside += h / len * (along - std::clamp(along, -len, len));
+    }
+    return glm::length(outside);
+  };
+  for (const Case& c : Cases()) {
+    SCOPED_TRACE(c.Name);
+    const Spline& s = c.Curve;
+    int far = 0, shown = 0;
+    for (int i = 0; i < 300; ++i) {
+      const float from = 0.6f * unit(rng), to = from + 0.05f + 0.35f * unit(rng);
+      const SplineSample at = s.Evaluate(from + (to - from) * unit(rng));
+      const float away = i % 2 ? 1.0f + 12.0f * unit(rng) : 25.0f + 10.0f * unit(rng);
+      const Vec3 centre = at.Position + at.Up * away + 2.0f * Vec3(signedUnit(rng), signedUnit(rng), signedUnit(rng));
+      const Quat turn = AngleAxis(360.0f * unit(rng), glm::normalize(Vec3(signedUnit(rng), signedUnit(rng), signedUnit(rng)) + Vec3(0.0f, 0.0f, 1e-3f)));
+      const std::array<Vec3, 3> half{turn * Vec3(0.2f + 5.0f * unit(rng), 0, 0), turn * Vec3(0, 0.2f + 1.0f * unit(rng), 0), turn * Vec3(0, 0, 0.2f + 5.0f * unit(rng))};
+      const float reach = 2.0f + 7.0f * unit(rng);
+      if (away >= 25.0f) ++far;
+      if (!s.StaysFartherThan(centre, half, from, to, reach)) continue;
+      float nearest = std::numeric_limits<float>::max();
+      for (int k = 0; k <= 4000; ++k) nearest = std::min(nearest, distanceToBox(s.EvaluatePosition(from + (to - from) * static_cast<float>(k) / 4000.0f), centre, half));
+      ASSERT_GT(nearest, reach) << i;
+      if (away >= 25.0f) ++shown;
+    }
+    if (c.Name != "Spiral") {
+      EXPECT_GT(shown, far / 2) << shown << " of " << far;
+    }
+  }
+  // No axis to tell by, or a curve without length: nothing is shown.
+  const Spline straight = Straight();
+  EXPECT_FALSE(straight.StaysFartherThan(Vec3(100.0f, 0.0f, 0.0f), {Vec3(0.0f), Vec3(0.0f), Vec3(0.0f)}, 0.0f, 1.0f, 1.0f));
+  EXPECT_TRUE(straight.StaysFartherThan(Vec3(100.0f, 0.0f, 0.0f), {Vec3(1, 0, 0), Vec3(0, 1, 0), Vec3(0, 0, 1)}, 0.0f, 1.0f, 50.0f));
+  EXPECT_FALSE(straight.StaysFartherThan(Vec3(100.0f, 0.0f, 0.0f), {Vec3(1, 0, 0), Vec3(0, 1, 0), Vec3(0, 0, 1)}, 0.0f, 1.0f, 100.0f));
+  EXPECT_FALSE(Spline().StaysFartherThan(Vec3(100.0f, 0.0f, 0.0f), {Vec3(1, 0, 0), Vec3(0, 1, 0), Vec3(0, 0, 1)}, 0.0f, 1.0f, 1.0f));
+}
+
 TEST(Spline, FrameIsOrthonormalAndFollowsTheConventions) {
   for (const Case& c : Cases()) {
     SCOPED_TRACE(c.Name);

@@ -97,6 +97,37 @@ TEST_F(UiTest, AnchorsAndPivotsGiveTheRectsAtTwoScreenSizes) {
   }
 }
 
+// The layout keeps its walk of the elements between frames: what changes in between (a new
+// element, one moved under another panel, one destroyed, anchors changed) is laid out at the
+// next frame all the same.
+TEST_F(UiTest, ElementsAddedMovedAndRemovedBetweenFramesAreLaidOut) {
+  canvas.ScaleMode = CanvasScaleMode::ConstantPixelSize;
+  RectTransform& left = Element("left", {0, 0}, {0, 0}, {0, 0}, {100, 100}, {400, 400});
+  RectTransform& right = Element("right", {0, 0}, {0, 0}, {0, 0}, {600, 100}, {400, 400});
+  RectTransform& inner = Element("inner", {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {100, 100}, &left.GetGameObject());
+  world.Frame(1.0f / 60.0f);
+  ExpectRect(inner.ScreenRect(), {250, 250, 100, 100});
+
+  RectTransform& added = Element("added", {1, 1}, {1, 1}, {1, 1}, {0, 0}, {50, 50}, &right.GetGameObject());
+  world.Frame(1.0f / 60.0f);
+  ExpectRect(added.ScreenRect(), {950, 450, 50, 50});
+
+  inner.GetTransform().SetParent(&right.GetTransform(), false);
+  inner.AnchorMin = inner.AnchorMax = {0, 0};
+  inner.Pivot = {0, 0};
+  world.Frame(1.0f / 60.0f);
+  ExpectRect(inner.ScreenRect(), {600, 100, 100, 100});
+
+  world.Destroy(left.GetGameObject());
+  right.AnchoredPosition = {0, 0};
+  world.Frame(1.0f / 60.0f);
+  ExpectRect(right.ScreenRect(), {0, 0, 400, 400});
+  ExpectRect(added.ScreenRect(), {350, 350, 50, 50});
+  world.Destroy(added);
+  world.Frame(1.0f / 60.0f);
+  ExpectRect(inner.ScreenRect(), {0, 0, 100, 100});
+}
+
 TEST_F(UiTest, ScaleWithScreenSizeFitsTheReferenceResolution) {
   struct Case {
     int Width, Height;

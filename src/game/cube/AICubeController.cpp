@@ -90,7 +90,8 @@ void AICubeController::SetNumber() {
 
 float AICubeController::DistanceToPlayer() const {
   if (!_player || !TubeSpline) return 0.0f;
-  const float own = TubeSpline->Project(GetTransform().Position(), 0.0f, 1.0f).Percent;
+  // Asked every frame, while the cube moves only in the physics steps.
+  const float own = _ownAlong.PercentOf(*TubeSpline, GetTransform().Position());
   const float theirs = _player->PercentOn(*TubeSpline);
   return own - theirs;
 }

@@ -73,6 +73,7 @@ class AICubeController : public Component {
 
   float _forwardSpeed = 0.0f;
   float _offset = 3.0f;
+  mutable KeptProjection _ownAlong;  ///< its own place along the track, asked every frame
   Handle<Camera> _cam;
   float _camTilt = 0.0f;
   Handle<Transform> _rotator;

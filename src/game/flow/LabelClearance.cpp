@@ -2,6 +2,7 @@
 
 #include "engine/Camera.h"
 #include "engine/Clock.h"
+#include "engine/ComponentIndex.h"
 #include "engine/GameObject.h"
 #include "engine/World.h"
 #include "game/core/GateComponent.h"
@@ -20,6 +21,10 @@ void LabelClearance::VisitFields(FieldVisitor& v) {
 }
 
 std::optional<Rect> LabelClearance::ScreenRectOf(TextLabel& label, Vec3 position, const Camera& camera) {
+  return ScreenRectOf(label, position, camera.MakeScreenProjection());
+}
+
+std::optional<Rect> LabelClearance::ScreenRectOf(TextLabel& label, Vec3 position, const Camera::ScreenProjection& camera) {
   if (label.GetText().empty()) return std::nullopt;
   Vec2 size = label.CurrentLayout().Size;
   // Without the font (a headless run) the block is taken as a line of average glyphs.
@@ -47,9 +52,25 @@ float LabelClearance::RiseToClear(const Rect& rider, const Rect& gate, float mar
   return gate.Y + gate.Height + margin - rider.Y;
 }
 
+void LabelClearance::GatherGateLabels(const World& world, const ComponentIndex& listed) {
+  const std::array<uint64_t, 3> key{listed.Version(), world.TypeChanges<TextLabel>(), world.OrderVersion()};
+  if (_gathered && key == _gatheredKey) return;
+  _gathered = true;
+  _gatheredKey = key;
+  _gateLabels.clear();
+  // Every gate listed, shown or not, with every label below it: which of them count is read
+  // each frame, as a search of the shown ones would find them.
+  for (GateComponent* gate : listed.FindAll<GateComponent>()) {
+    GateLabels entry{Handle<GateComponent>(gate), {}};
+    for (TextLabel* label : gate->GetGameObject().GetComponentsInChildren<TextLabel>(true)) entry.Labels.emplace_back(label);
+    _gateLabels.push_back(std::move(entry));
+  }
+}
+
 void LabelClearance::OnLateUpdate() {
   World& world = GetWorld();
-  const SkateTubeController* rider = world.FindObjectOfType<SkateTubeController>();
+  const ComponentIndex* listed = world.FindService<ComponentIndex>();
+  const SkateTubeController* rider = listed ? listed->FindFirst<SkateTubeController>() : nullptr;
   TextLabel* label = rider ? rider->NumberText.Get() : nullptr;
   if (!label || !label->IsActiveAndEnabled()) return;
   Transform& t = label->GetTransform();
@@ -65,12 +86,17 @@ void LabelClearance::OnLateUpdate() {
   // label it meets: worked out from its resting place, so that the answer does not swing.
   const Vec3 rest = t.Parent() ? t.Parent()->TransformPoint(_restLocal) : _restLocal;
   float risePixels = 0.0f;
-  const std::optional<Rect> own = ScreenRectOf(*label, rest, *camera);
+  const Camera::ScreenProjection projection = camera->MakeScreenProjection();
+  const std::optional<Rect> own = ScreenRectOf(*label, rest, projection);
   if (own && !rider->HasFailed()) {
-    for (const GateComponent* gate : world.FindObjectsOfType<GateComponent>()) {
-      for (TextLabel* gateLabel : gate->GetGameObject().GetComponentsInChildren<TextLabel>()) {
-        if (!gateLabel->IsActiveAndEnabled()) continue;
-        if (const std::optional<Rect> other = ScreenRectOf(*gateLabel, gateLabel->GetTransform().Position(), *camera)) {
+    GatherGateLabels(world, *listed);
+    for (const GateLabels& entry : _gateLabels) {
+      const GateComponent* gate = entry.Gate.Get();
+      if (!gate || gate->IsDestroying() || !gate->GetGameObject().ActiveInHierarchy()) continue;
+      for (const Handle<TextLabel>& handle : entry.Labels) {
+        TextLabel* gateLabel = handle.Get();
+        if (!gateLabel || gateLabel->IsDestroying() || !gateLabel->IsActiveAndEnabled()) continue;
+        if (const std::optional<Rect> other = ScreenRectOf(*gateLabel, gateLabel->GetTransform().Position(), projection)) {
           risePixels = std::max(risePixels, RiseToClear(*own, *other, Margin));
         }
       }

@@ -3,17 +3,23 @@
 // would overlap a gate's label, his label rises above it (smoothly, and back down once the
 // gate has passed), so both numbers read at the moment they meet.
 
+#include "engine/Camera.h"
 #include "engine/Component.h"
 #include "engine/Input.h"
 #include "engine/Math.h"
 #include "engine/Transform.h"
 
+#include <array>
+#include <cstdint>
 #include <optional>
+#include <vector>
 
 namespace tb {
 
-class Camera;
+class ComponentIndex;
+class GateComponent;
 class TextLabel;
+class World;
 
 class LabelClearance : public Component {
  public:
@@ -34,10 +40,22 @@ class LabelClearance : public Component {
   /// The screen rectangle (pixels, y up) that `label` covers when its object is at `position`,
   /// seen by `camera`; empty behind the camera or for an empty text.
   static std::optional<Rect> ScreenRectOf(TextLabel& label, Vec3 position, const Camera& camera);
+  static std::optional<Rect> ScreenRectOf(TextLabel& label, Vec3 position, const Camera::ScreenProjection& camera);
   /// How many pixels `rider` must rise so that it clears `gate` (0 when they do not overlap).
   static float RiseToClear(const Rect& rider, const Rect& gate, float margin);
 
  private:
+  struct GateLabels {
+    Handle<GateComponent> Gate;
+    std::vector<Handle<TextLabel>> Labels;  ///< below it, shown or not
+  };
+  /// Finds the gates' labels again when a gate or a label came or went, or the scene's order
+  /// changed; the gates and labels hardly ever change, the labels are read every frame.
+  void GatherGateLabels(const World& world, const ComponentIndex& listed);
+
+  std::vector<GateLabels> _gateLabels;
+  std::array<uint64_t, 3> _gatheredKey{};
+  bool _gathered = false;
   Handle<Transform> _label;  ///< the label moved
   Vec3 _restLocal{0.0f};     ///< its place on the rider
   float _rise = 0.0f;        ///< world units above its place, now

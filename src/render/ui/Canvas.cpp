@@ -82,17 +82,20 @@ const Camera* Canvas::EventCamera() const {
 }
 
 namespace {
-void LayoutChildren(GameObject& object, const Rect& rect) {
-  for (Transform* t : object.GetTransform().Children()) {
-    GameObject& child = t->GetGameObject();
-    Rect childRect;  // a plain object: an empty rectangle at its origin
+// Every object below a root canvas, in the order the layout walks them (none of them is a
+// root canvas): what each is laid out by and inside which one's rectangle.
+void GatherLayout(const GameObject& object, int parent, std::vector<Canvas::LayoutNode>& out) {
+  for (const Transform* t : object.GetTransform().Children()) {
+    const GameObject& child = t->GetGameObject();
+    Canvas::LayoutNode node;
+    node.Parent = parent;
     if (RectTransform* rt = child.GetComponent<RectTransform>()) {
-      rt->ApplyLayout(rect);
-      childRect = rt->LocalRectIn(rect);
-    } else if (child.GetComponent<Canvas>()) {
-      childRect = rect;  // a nested canvas without a rectangle fills its parent
+      node.Rect = Handle<RectTransform>(rt);
+    } else if (Canvas* nested = child.GetComponent<Canvas>()) {
+      node.Nested = Handle<Canvas>(nested);  // a nested canvas without a rectangle fills its parent
     }
-    LayoutChildren(child, childRect);
+    out.push_back(node);
+    GatherLayout(child, static_cast<int>(out.size()) - 1, out);
   }
 }
 
@@ -128,7 +131,36 @@ void Canvas::UpdateLayout() {
                    parentScale.y != 0.0f ? worldPerUnit / parentScale.y : worldPerUnit,
                    parentScale.z != 0.0f ? worldPerUnit / parentScale.z : worldPerUnit);
   SetIfChanged(t, position, rotation, local);
-  LayoutChildren(GetGameObject(), LocalRect());
+
+  // The elements are walked again only when the hierarchy or its components changed; a
+  // rectangle or canvas on its way out is left out as a search would leave it.
+  bool stale = !_laidOut || _layoutVersion != GetWorld().StructureVersion();
+  for (size_t i = 0; i < _layout.size() && !stale; ++i) {
+    const LayoutNode& node = _layout[i];
+    const RectTransform* rt = node.Rect.Get();
+    const Canvas* nested = node.Nested.Get();
+    stale = (node.Rect && (!rt || rt->IsDestroying())) || (node.Nested && (!nested || nested->IsDestroying()));
+  }
+  if (stale) {
+    _layout.clear();
+    GatherLayout(GetGameObject(), -1, _layout);
+    _layoutVersion = GetWorld().StructureVersion();
+    _laidOut = true;
+  }
+  const Rect own = LocalRect();
+  _rects.resize(_layout.size());
+  for (size_t i = 0; i < _layout.size(); ++i) {
+    const LayoutNode& node = _layout[i];
+    const Rect& parent = node.Parent < 0 ? own : _rects[static_cast<size_t>(node.Parent)];
+    Rect rect;  // a plain object: an empty rectangle at its origin
+    if (RectTransform* rt = node.Rect.Get()) {
+      rt->ApplyLayoutBelowCanvas(parent);
+      rect = rt->LocalRectIn(parent);
+    } else if (node.Nested) {
+      rect = parent;
+    }
+    _rects[i] = rect;
+  }
 }
 
 Vec2 Canvas::WorldToScreen(Vec3 world) const {

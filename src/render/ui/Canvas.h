@@ -16,11 +16,13 @@
 #include "engine/Input.h"
 #include "render/QuadBatch.h"
 
+#include <cstdint>
 #include <vector>
 
 namespace tb {
 
 class Graphic;
+class RectTransform;
 
 enum class CanvasScaleMode { ConstantPixelSize, ScaleWithScreenSize };
 
@@ -68,6 +70,20 @@ class Canvas : public Component, public OverlaySource {
   std::vector<Graphic*> GraphicsInDrawOrder() const;
 
   void EmitQuads(std::vector<QuadBatch>& out) override;
+
+  /// An object below the canvas as its layout walks it: its rectangle, or a nested canvas
+  /// without one, and the index of the one whose rectangle it lies in (-1: the canvas's).
+  struct LayoutNode {
+    Handle<RectTransform> Rect;
+    Handle<Canvas> Nested;
+    int Parent = -1;
+  };
+
+ private:
+  std::vector<LayoutNode> _layout;  ///< every object below, in walk order
+  std::vector<Rect> _rects;         ///< their rectangles in the last layout
+  uint64_t _layoutVersion = 0;      ///< the World's structure when they were walked
+  bool _laidOut = false;
 };
 
 }  // namespace tb

@@ -49,6 +49,10 @@ Vec2 RectTransform::PivotInParent(const Rect& parent) const {
 
 void RectTransform::ApplyLayout(const Rect& parent) {
   if (const Canvas* c = GetGameObject().GetComponent<Canvas>(); c && c->IsRootCanvas()) return;
+  ApplyLayoutBelowCanvas(parent);
+}
+
+void RectTransform::ApplyLayoutBelowCanvas(const Rect& parent) {
   Transform& t = GetTransform();
   const Vec3 local = t.LocalPosition();
   if (_hasPlaced && (local.x != _placed.x || local.y != _placed.y)) {

@@ -75,6 +75,9 @@ class RectTransform : public Component {
   /// Places the Transform for a parent rectangle `parent` (parent-local units). A Transform
   /// moved since the last layout first carries its move into AnchoredPosition.
   void ApplyLayout(const Rect& parent);
+  /// ApplyLayout for an element below a root canvas, which is no root canvas itself: what a
+  /// canvas's layout pass calls for each element, every frame, without asking again.
+  void ApplyLayoutBelowCanvas(const Rect& parent);
 
   /// The rectangle of `object` as a parent: its canvas's, its RectTransform's, or an empty
   /// rectangle at its origin.
