@@ -29,6 +29,12 @@ class RemapVisitor final : public NullFieldVisitor {
 };
 
 void ReferenceRemap::AddObject(const GameObject& source, GameObject& copy) {
+  // A template's voxel instance is one object with a handful of components: room for it at
+  // once rather than growing step by step, thousands of times.
+  if (_pairs.empty()) {
+    _pairs.reserve(16);
+    _copies.reserve(8);
+  }
   _pairs.push_back({&source, &copy, &copy.LifeOf()});
   _pairs.push_back({&source.GetTransform(), &copy.GetTransform(), &copy.LifeOf()});
   _table.clear();
