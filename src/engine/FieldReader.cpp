@@ -286,8 +286,19 @@ void FieldReader::ReportUnknownMembers(std::string_view owner) const {
 }
 
 void FieldReader::OnValue(const char* name, ValueRef value) {
-  std::string path;
-  if (const Json* j = Take(name, path)) ReadValue(*j, value, path, _errors);
+  // The path is made only for a message: thousands of voxels each set a field or two.
+  const bool single = _single != nullptr;
+  std::string unused;
+  const Json* j = single ? Take(name, unused) : Find(name);
+  if (!j || TryReadValue(*j, value)) return;
+  ReadValue(*j, value, single ? _path : Member(_path, name), _errors);
+}
+
+const Json* FieldReader::Find(const char* name) {
+  _fieldNames.emplace_back(name);
+  if (!_object) return nullptr;
+  auto it = _object->find(name);
+  return it == _object->end() ? nullptr : &*it;
 }
 
 void FieldReader::OnEnum(const char* name, int& value, const std::vector<std::string>& names) {

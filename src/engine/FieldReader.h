@@ -54,6 +54,8 @@ class FieldReader final : public FieldVisitor {
   FieldReader(const Json* value, std::string path, const ContentErrorSink& errors, std::vector<PendingReference>& references);
   /// The member for field `name` (or the one value), with its path; null when absent.
   const Json* Take(const char* name, std::string& path);
+  /// Take for a member of the object, without its path.
+  const Json* Find(const char* name);
 
   const Json* _object = nullptr;
   const Json* _single = nullptr;

@@ -269,7 +269,8 @@ GameObject& ObjectTreeReader::Copy(const GameObject& source, Transform* parent, 
 
 void ObjectTreeReader::ReadMembers(GameObject& object, const Json& json, const std::string& path, int depth, Members kind) {
   const bool placed = json.contains("onSpline");
-  for (const auto& [key, value] : json.items()) {
+  for (const auto& [name, value] : json.items()) {
+    const std::string_view key = name;  // compared inline, member after member
     // A member's path is only made for what needs it (a message, a component, a child): a
     // creature's thousands of voxel instances say little more than where they stand.
     if (kind == Members::InstanceRoot && (key == "instance" || key == "overrides")) continue;  // read by BuildInstance
@@ -296,7 +297,7 @@ void ObjectTreeReader::ReadMembers(GameObject& object, const Json& json, const s
       if (placed && key != "scale") {
         _errors.Add(at(), fmt::format("expected either {0} or onSpline, got both (onSpline places the object)", key));
       } else {
-        ReadPose(object, key, value, path);
+        ReadPose(object, name, value, path);
       }
     } else if (key == "onSpline") {
       ReadPlacement(object, value, at());
@@ -315,7 +316,7 @@ void ObjectTreeReader::ReadMembers(GameObject& object, const Json& json, const s
       ElementPaths elements(at());
       for (size_t i = 0; i < value.size(); ++i) BuildAt(value[i], elements.Of(i), &object.GetTransform(), depth + 1);
     } else if (kind != Members::Object) {
-      PatchComponent(object, key, value, at());
+      PatchComponent(object, name, value, at());
     } else {
       _errors.Add(at(), fmt::format("unknown member; expected one of {0} (components go in \"components\")", kObjectMembers));
     }
