@@ -202,41 +202,50 @@ std::string JoinNames(const std::vector<std::string>& names) {
 // Plain values
 // ============================================================================================
 
+namespace {
+// Without a sink (TryReadValue) a mismatch is only answered, not reported.
+struct ValueReader {
+  const Json& j;
+  const std::string* path;
+  const ContentErrorSink* errors;
+  bool Fail(std::string_view what) const {
+    if (errors) Expected(*errors, *path, what, j);
+    return false;
+  }
+  bool operator()(bool* v) const {
+    if (!j.is_boolean()) return Fail("true or false");
+    *v = j.get<bool>();
+    return true;
+  }
+  bool operator()(int* v) const { return ReadInt(j, *v) || Fail("an integer"); }
+  bool operator()(float* v) const { return ReadFloat(j, *v) || Fail("a number"); }
+  bool operator()(std::string* v) const {
+    if (!j.is_string()) return Fail("a string");
+    *v = j.get<std::string>();
+    return true;
+  }
+  bool operator()(Vec2* v) const { return ReadFloats<2>(j, &v->x) || Fail("[x, y]"); }
+  bool operator()(Vec3* v) const { return ReadFloats<3>(j, &v->x) || Fail("[x, y, z]"); }
+  bool operator()(Vec4* v) const { return ReadFloats<4>(j, &v->x) || Fail("[x, y, z, w]"); }
+  bool operator()(Quat* v) const {
+    Vec3 e;
+    if (!ReadFloats<3>(j, &e.x)) return Fail("euler angles [x, y, z] in degrees");
+    *v = Euler(e);
+    return true;
+  }
+  bool operator()(Color* v) const { return ReadColor(j, *v) || Fail(kColorExpected); }
+  bool operator()(Gradient* v) const { return ReadGradient(j, *v, *path, *errors); }
+  bool operator()(LayerMask* v) const { return ReadLayerMask(j, *v, *path, *errors); }
+};
+}  // namespace
+
 bool FieldReader::ReadValue(const Json& j, ValueRef value, const std::string& path, const ContentErrorSink& errors) {
-  struct Reader {
-    const Json& j;
-    const std::string& path;
-    const ContentErrorSink& errors;
-    bool Fail(std::string_view what) const {
-      Expected(errors, path, what, j);
-      return false;
-    }
-    bool operator()(bool* v) const {
-      if (!j.is_boolean()) return Fail("true or false");
-      *v = j.get<bool>();
-      return true;
-    }
-    bool operator()(int* v) const { return ReadInt(j, *v) || Fail("an integer"); }
-    bool operator()(float* v) const { return ReadFloat(j, *v) || Fail("a number"); }
-    bool operator()(std::string* v) const {
-      if (!j.is_string()) return Fail("a string");
-      *v = j.get<std::string>();
-      return true;
-    }
-    bool operator()(Vec2* v) const { return ReadFloats<2>(j, &v->x) || Fail("[x, y]"); }
-    bool operator()(Vec3* v) const { return ReadFloats<3>(j, &v->x) || Fail("[x, y, z]"); }
-    bool operator()(Vec4* v) const { return ReadFloats<4>(j, &v->x) || Fail("[x, y, z, w]"); }
-    bool operator()(Quat* v) const {
-      Vec3 e;
-      if (!ReadFloats<3>(j, &e.x)) return Fail("euler angles [x, y, z] in degrees");
-      *v = Euler(e);
-      return true;
-    }
-    bool operator()(Color* v) const { return ReadColor(j, *v) || Fail(kColorExpected); }
-    bool operator()(Gradient* v) const { return ReadGradient(j, *v, path, errors); }
-    bool operator()(LayerMask* v) const { return ReadLayerMask(j, *v, path, errors); }
-  };
-  return std::visit(Reader{j, path, errors}, value);
+  return std::visit(ValueReader{j, &path, &errors}, value);
+}
+
+bool FieldReader::TryReadValue(const Json& j, ValueRef value) {
+  if (std::holds_alternative<Gradient*>(value) || std::holds_alternative<LayerMask*>(value)) return false;
+  return std::visit(ValueReader{j, nullptr, nullptr}, value);
 }
 
 // ============================================================================================
@@ -277,8 +286,19 @@ void FieldReader::ReportUnknownMembers(std::string_view owner) const {
 }
 
 void FieldReader::OnValue(const char* name, ValueRef value) {
-  std::string path;
-  if (const Json* j = Take(name, path)) ReadValue(*j, value, path, _errors);
+  // The path is made only for a message: thousands of voxels each set a field or two.
+  const bool single = _single != nullptr;
+  std::string unused;
+  const Json* j = single ? Take(name, unused) : Find(name);
+  if (!j || TryReadValue(*j, value)) return;
+  ReadValue(*j, value, single ? _path : Member(_path, name), _errors);
+}
+
+const Json* FieldReader::Find(const char* name) {
+  _fieldNames.emplace_back(name);
+  if (!_object) return nullptr;
+  auto it = _object->find(name);
+  return it == _object->end() ? nullptr : &*it;
 }
 
 void FieldReader::OnEnum(const char* name, int& value, const std::vector<std::string>& names) {

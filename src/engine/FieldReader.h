@@ -44,12 +44,18 @@ class FieldReader final : public FieldVisitor {
   /// Reads one plain value; on a mismatch reports what was expected at `path` (or below it)
   /// and leaves `value` as it was.
   static bool ReadValue(const Json& json, ValueRef value, const std::string& path, const ContentErrorSink& errors);
+  /// ReadValue without a report: false, leaving `value` alone, on a mismatch or for a kind
+  /// whose reading reports as it goes (gradients, layer masks), so that the caller can make
+  /// the path and read again only then.
+  static bool TryReadValue(const Json& json, ValueRef value);
 
  private:
   // One-value form: the next field visited takes `value` whatever its name (list elements).
   FieldReader(const Json* value, std::string path, const ContentErrorSink& errors, std::vector<PendingReference>& references);
   /// The member for field `name` (or the one value), with its path; null when absent.
   const Json* Take(const char* name, std::string& path);
+  /// Take for a member of the object, without its path.
+  const Json* Find(const char* name);
 
   const Json* _object = nullptr;
   const Json* _single = nullptr;

@@ -73,6 +73,22 @@ void FindSteps(GameObject& from, const std::vector<std::string_view>& steps, siz
   }
 }
 
+// "path[0]", "path[1]" ... made in one buffer: a creature's thousands of voxels each need one
+// only to pass it on.
+class ElementPaths {
+ public:
+  explicit ElementPaths(const std::string& path) : _text(path + "["), _base(_text.size()) {}
+  const std::string& Of(size_t index) {
+    _text.resize(_base);
+    fmt::format_to(std::back_inserter(_text), "{0}]", index);
+    return _text;
+  }
+
+ private:
+  std::string _text;
+  size_t _base;
+};
+
 std::vector<std::string_view> SplitPath(std::string_view path) {
   std::vector<std::string_view> steps;
   size_t start = 0;
@@ -89,8 +105,7 @@ std::vector<std::string_view> SplitPath(std::string_view path) {
 
 struct ObjectTreeReader::CopyState {
   const std::map<const GameObject*, bool>& ActiveOf;
-  std::map<const GameObject*, GameObject*> Copies;
-  ReferenceRemap Remap;
+  ReferenceRemap Remap;  // also tells the copy of each part (for the overrides)
 };
 
 ObjectTreeReader::ObjectTreeReader(World& world, TemplateLibrary& templates, const ContentErrorSink& errors, Scope scope,
@@ -218,12 +233,15 @@ GameObject* ObjectTreeReader::BuildInstance(const Json& json, const std::string&
     }
   }
 
-  CopyState state{activeOf, {}, {}};
+  CopyState state{activeOf, {}};
   GameObject& copy = Copy(*source, parent, into, state);
   state.Remap.Apply();
 
   ReadMembers(copy, json, path, depth, Members::InstanceRoot);
-  for (const Override& o : overrides) ReadMembers(*state.Copies.at(o.Source), *o.Patch, o.Path, depth, Members::Override);
+  for (const Override& o : overrides) {
+    auto* part = static_cast<GameObject*>(const_cast<void*>(state.Remap.CopyOf(o.Source)));
+    ReadMembers(*part, *o.Patch, o.Path, depth, Members::Override);
+  }
   return &copy;
 }
 
@@ -240,7 +258,6 @@ GameObject& ObjectTreeReader::Copy(const GameObject& source, Transform* parent, 
   auto a = state.ActiveOf.find(&source);
   const bool active = a != state.ActiveOf.end() ? a->second : source.ActiveSelf();
   if (!active) dst.SetActive(false);
-  state.Copies[&source] = &dst;
   state.Remap.AddObject(source, dst);
   for (const auto& c : source.Components()) {
     if (c->IsDestroying()) continue;
@@ -252,53 +269,56 @@ GameObject& ObjectTreeReader::Copy(const GameObject& source, Transform* parent, 
 
 void ObjectTreeReader::ReadMembers(GameObject& object, const Json& json, const std::string& path, int depth, Members kind) {
   const bool placed = json.contains("onSpline");
-  for (const auto& [key, value] : json.items()) {
+  for (const auto& [name, value] : json.items()) {
+    const std::string_view key = name;  // compared inline, member after member
     // A member's path is only made for what needs it (a message, a component, a child): a
     // creature's thousands of voxel instances say little more than where they stand.
     if (kind == Members::InstanceRoot && (key == "instance" || key == "overrides")) continue;  // read by BuildInstance
-    const std::string at = Member(path, key);
+    auto at = [&] { return Member(path, key); };
     if (key == "name") {
       if (kind != Members::Object) {
         if (value.is_string()) {
           object.SetName(value.get<std::string>());
         } else {
-          _errors.Add(at, fmt::format("expected a string, got {0}", Describe(value)));
+          _errors.Add(at(), fmt::format("expected a string, got {0}", Describe(value)));
         }
       }
     } else if (key == "tag") {
-      ReadTag(object, value, at);
+      ReadTag(object, value, at());
     } else if (key == "layer") {
-      ReadLayer(object, value, at);
+      ReadLayer(object, value, at());
     } else if (key == "active") {
       if (!value.is_boolean()) {
-        _errors.Add(at, fmt::format("expected true or false, got {0}", Describe(value)));
+        _errors.Add(at(), fmt::format("expected true or false, got {0}", Describe(value)));
       } else if (kind == Members::Object && !value.get<bool>()) {
         object.SetActive(false);  // copies got their flag while being made
       }
     } else if (key == "position" || key == "rotation" || key == "scale") {
       if (placed && key != "scale") {
-        _errors.Add(at, fmt::format("expected either {0} or onSpline, got both (onSpline places the object)", key));
+        _errors.Add(at(), fmt::format("expected either {0} or onSpline, got both (onSpline places the object)", key));
       } else {
-        ReadPose(object, key, value, at);
+        ReadPose(object, name, value, path);
       }
     } else if (key == "onSpline") {
-      ReadPlacement(object, value, at);
+      ReadPlacement(object, value, at());
     } else if (key == "components") {
       if (!value.is_array()) {
-        _errors.Add(at, fmt::format("expected an array of components, got {0}", Describe(value)));
+        _errors.Add(at(), fmt::format("expected an array of components, got {0}", Describe(value)));
         continue;
       }
-      for (size_t i = 0; i < value.size(); ++i) AddComponent(object, value[i], Element(at, i));
+      ElementPaths elements(at());
+      for (size_t i = 0; i < value.size(); ++i) AddComponent(object, value[i], elements.Of(i));
     } else if (key == "children") {
       if (!value.is_array()) {
-        _errors.Add(at, fmt::format("expected an array of objects, got {0}", Describe(value)));
+        _errors.Add(at(), fmt::format("expected an array of objects, got {0}", Describe(value)));
         continue;
       }
-      for (size_t i = 0; i < value.size(); ++i) BuildAt(value[i], Element(at, i), &object.GetTransform(), depth + 1);
+      ElementPaths elements(at());
+      for (size_t i = 0; i < value.size(); ++i) BuildAt(value[i], elements.Of(i), &object.GetTransform(), depth + 1);
     } else if (kind != Members::Object) {
-      PatchComponent(object, key, value, at);
+      PatchComponent(object, name, value, at());
     } else {
-      _errors.Add(at, fmt::format("unknown member; expected one of {0} (components go in \"components\")", kObjectMembers));
+      _errors.Add(at(), fmt::format("unknown member; expected one of {0} (components go in \"components\")", kObjectMembers));
     }
   }
 }
@@ -331,20 +351,24 @@ void ObjectTreeReader::ReadLayer(GameObject& object, const Json& value, const st
   object.SetLayer(layer);
 }
 
-void ObjectTreeReader::ReadPose(GameObject& object, const std::string& key, const Json& value, const std::string& path) {
+void ObjectTreeReader::ReadPose(GameObject& object, const std::string& key, const Json& value, const std::string& objectPath) {
+  // The member's path is made only for a message: a creature's voxels each say where they stand.
+  auto read = [&](ValueRef into) {
+    return FieldReader::TryReadValue(value, into) || FieldReader::ReadValue(value, into, Member(objectPath, key), _errors);
+  };
   Transform& t = object.GetTransform();
   if (key == "position") {
     Vec3 p = t.LocalPosition();
-    if (FieldReader::ReadValue(value, &p, path, _errors)) t.SetLocalPosition(p);
+    if (read(&p)) t.SetLocalPosition(p);
   } else if (key == "rotation") {
     Quat q = t.LocalRotation();
-    if (FieldReader::ReadValue(value, &q, path, _errors)) t.SetLocalRotation(q);
+    if (read(&q)) t.SetLocalRotation(q);
   } else if (value.is_number()) {
     float s = 1.0f;
-    if (FieldReader::ReadValue(value, &s, path, _errors)) t.SetLocalScale(Vec3(s));
+    if (read(&s)) t.SetLocalScale(Vec3(s));
   } else {
     Vec3 s = t.LocalScale();
-    if (FieldReader::ReadValue(value, &s, path, _errors)) t.SetLocalScale(s);
+    if (read(&s)) t.SetLocalScale(s);
   }
 }
 

@@ -69,7 +69,7 @@ class ObjectTreeReader {
   void ReadMembers(GameObject& object, const Json& json, const std::string& path, int depth, Members kind);
   void ReadTag(GameObject& object, const Json& value, const std::string& path);
   void ReadLayer(GameObject& object, const Json& value, const std::string& path);
-  void ReadPose(GameObject& object, const std::string& key, const Json& value, const std::string& path);
+  void ReadPose(GameObject& object, const std::string& key, const Json& value, const std::string& objectPath);
   void ReadPlacement(GameObject& object, const Json& value, const std::string& path);
   void AddComponent(GameObject& object, const Json& json, const std::string& path);
   void PatchComponent(GameObject& object, const std::string& key, const Json& value, const std::string& path);

@@ -5,14 +5,19 @@
 namespace tb {
 
 namespace {
+size_t Slot(const void* key, size_t mask) {
+  // Objects and components sit at least 16 bytes apart; Fibonacci hashing spreads the rest.
+  const auto k = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(key) >> 4);
+  return static_cast<size_t>((k * 0x9E3779B97F4A7C15ull) >> 32) & mask;
+}
+}  // namespace
+
 class RemapVisitor final : public NullFieldVisitor {
  public:
-  using Map = std::map<const void*, std::pair<void*, std::shared_ptr<LifeToken>>>;
-  explicit RemapVisitor(const Map& map) : _map(map) {}
+  explicit RemapVisitor(const ReferenceRemap& remap) : _remap(remap) {}
   void OnReference(const char*, HandleBase& handle, const RefDescription&) override {
     if (!handle.Alive()) return;
-    auto it = _map.find(handle.StoredAddress());
-    if (it != _map.end()) handle.Assign(it->second.first, it->second.second);
+    if (const ReferenceRemap::Pair* p = _remap.Find(handle.StoredAddress())) handle.Assign(p->Copy, *p->Life);
   }
   void OnList(const char* name, ListAccess& list) override {
     for (size_t i = 0; i < list.Size(); ++i) list.VisitElement(i, name, *this);
@@ -20,22 +25,56 @@ class RemapVisitor final : public NullFieldVisitor {
   void OnRecord(const char*, RecordAccess& record) override { record.VisitFields(*this); }
 
  private:
-  const Map& _map;
+  const ReferenceRemap& _remap;
 };
-}  // namespace
 
 void ReferenceRemap::AddObject(const GameObject& source, GameObject& copy) {
-  _targets[&source] = {&copy, copy.LifeOf()};
-  _targets[&source.GetTransform()] = {&copy.GetTransform(), copy.LifeOf()};
+  // A template's voxel instance is one object with a handful of components: room for it at
+  // once rather than growing step by step, thousands of times.
+  if (_pairs.empty()) {
+    _pairs.reserve(16);
+    _copies.reserve(8);
+  }
+  _pairs.push_back({&source, &copy, &copy.LifeOf()});
+  _pairs.push_back({&source.GetTransform(), &copy.GetTransform(), &copy.LifeOf()});
+  _table.clear();
 }
 
 void ReferenceRemap::AddComponent(const Component& source, Component& copy) {
-  _targets[&source] = {&copy, copy.LifeOf()};
+  _pairs.push_back({&source, &copy, &copy.LifeOf()});
   _copies.push_back(&copy);
+  _table.clear();
+}
+
+const ReferenceRemap::Pair* ReferenceRemap::Find(const void* source) const {
+  if (_pairs.empty()) return nullptr;
+  if (_table.empty()) {
+    size_t size = 16;
+    while (size < 2 * _pairs.size()) size *= 2;
+    _table.assign(size, 0);
+    const size_t mask = size - 1;
+    for (size_t i = 0; i < _pairs.size(); ++i) {
+      size_t s = Slot(_pairs[i].Source, mask);
+      // A source recorded again takes the later copy, as a map assignment would.
+      while (_table[s] != 0 && _pairs[_table[s] - 1].Source != _pairs[i].Source) s = (s + 1) & mask;
+      _table[s] = static_cast<uint32_t>(i + 1);
+    }
+  }
+  const size_t mask = _table.size() - 1;
+  for (size_t s = Slot(source, mask); _table[s] != 0; s = (s + 1) & mask) {
+    const Pair& p = _pairs[_table[s] - 1];
+    if (p.Source == source) return &p;
+  }
+  return nullptr;
+}
+
+const void* ReferenceRemap::CopyOf(const void* source) const {
+  const Pair* p = Find(source);
+  return p ? p->Copy : nullptr;
 }
 
 void ReferenceRemap::Apply() const {
-  RemapVisitor visitor(_targets);
+  RemapVisitor visitor(*this);
   for (Component* c : _copies) c->VisitFields(visitor);
 }
 

@@ -2,10 +2,14 @@
 // When a tree of objects is copied, the references inside the copy that pointed into the
 // original tree must point at the copies; references to anything outside it keep their target.
 // Instantiation and template instancing in content files both copy trees this way.
+//
+// A creature's copy records tens of thousands of pairs and most of its components hold no
+// reference at all, so the pairs are only listed while copying; the table that looks them up
+// is made when Apply meets the first reference.
 
 #include "engine/Fields.h"
 
-#include <map>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -20,12 +24,24 @@ class ReferenceRemap {
   void AddObject(const GameObject& source, GameObject& copy);
   /// Records that `copy` is the copy of the component `source`.
   void AddComponent(const Component& source, Component& copy);
-  /// Re-points every reference field of the recorded copies.
+  /// Re-points every reference field of the recorded copies. The copies must still exist.
   void Apply() const;
 
+  /// The copy recorded for `source` (the last one when it was recorded twice), or null.
+  const void* CopyOf(const void* source) const;
+
  private:
-  std::map<const void*, std::pair<void*, std::shared_ptr<LifeToken>>> _targets;
+  struct Pair {
+    const void* Source;
+    void* Copy;
+    const std::shared_ptr<LifeToken>* Life;  // the copy's own token, which outlives the remap
+  };
+  friend class RemapVisitor;
+  const Pair* Find(const void* source) const;
+
+  std::vector<Pair> _pairs;
   std::vector<Component*> _copies;
+  mutable std::vector<uint32_t> _table;  // open addressing: 1 + index into _pairs, 0 when free
 };
 
 }  // namespace tb

@@ -2,6 +2,7 @@
 
 #include "engine/GameObject.h"
 #include "engine/MeshData.h"
+#include "game/voxel/ComponentTypeCache.h"
 #include "physics/BoxCollider.h"
 #include "physics/MeshCollider.h"
 #include "physics/Rigidbody.h"
@@ -133,23 +134,27 @@ bool VoxelGrid::Build(const Transform& root, const std::map<int, Handle<GameObje
     Bounds Extent;
   };
   std::map<const MeshData*, MeshShape> boxMeshes;
+  ComponentTypeCache<Collider> colliders;
+  ComponentTypeCache<BoxCollider> boxes;
+  ComponentTypeCache<MeshCollider> meshColliders;
+  ComponentTypeCache<Rigidbody> bodies;
   Vec3 half0(0.0f);
   for (const auto& [id, handle] : voxels) {
     GameObject* voxel = handle.Get();
     if (!voxel) continue;
     Collider* collider = nullptr;
-    size_t colliders = 0;
+    size_t colliderCount = 0;
     for (const auto& c : voxel->Components()) {  // as GetComponents<Collider>, without a list for each voxel
       if (c->IsDestroying()) continue;
-      if (auto* shape = dynamic_cast<Collider*>(c.get()); shape && colliders++ == 0) collider = shape;
+      if (auto* shape = colliders.Cast(c.get()); shape && colliderCount++ == 0) collider = shape;
     }
-    if (colliders != 1) return Fail(fmt::format("voxel {0} has {1} colliders, not one", voxel->Name(), colliders));
+    if (colliderCount != 1) return Fail(fmt::format("voxel {0} has {1} colliders, not one", voxel->Name(), colliderCount));
     Vec3 localCentre(0.0f), localHalf(0.0f);
     ShapeKind kind = ShapeKind::Box;
-    if (const auto* box = dynamic_cast<const BoxCollider*>(collider)) {
+    if (const auto* box = boxes.Cast(collider)) {
       localCentre = box->Center();
       localHalf = glm::abs(box->Size()) * 0.5f;
-    } else if (const auto* meshCollider = dynamic_cast<const MeshCollider*>(collider)) {
+    } else if (const auto* meshCollider = meshColliders.Cast(collider)) {
       const MeshData* mesh = meshCollider->Mesh().Get();
       if (!mesh) return Fail(fmt::format("voxel {0} has a mesh collider without a mesh", voxel->Name()));
       auto known = boxMeshes.find(mesh);
@@ -160,7 +165,7 @@ bool VoxelGrid::Build(const Transform& root, const std::map<int, Handle<GameObje
       localHalf = b.Extents;
       // A simulated body collides with the convex hull; kinematic and static ones with the
       // triangles themselves.
-      const Rigidbody* body = collider->AttachedRigidbody();
+      const Rigidbody* body = bodies.InParent(*voxel);  // the collider's attached body
       kind = meshCollider->Convex() || (body && !body->IsKinematic()) ? ShapeKind::ConvexMesh : ShapeKind::TriangleMesh;
     } else {
       return Fail(fmt::format("voxel {0}'s collider is neither a box nor a mesh", voxel->Name()));

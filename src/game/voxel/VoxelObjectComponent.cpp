@@ -10,6 +10,7 @@
 #include "game/core/MessageBusStatic.h"
 #include "game/core/Progression.h"
 #include "game/core/VoxelEnemyData.h"
+#include "game/voxel/ComponentTypeCache.h"
 #include "game/voxel/VoxelGrid.h"
 #include "game/voxel/VoxelMarker.h"
 #include "physics/BoxCollider.h"
@@ -127,14 +128,14 @@ struct FoundVoxel {
   bool Back;
 };
 
-void CollectMarked(Transform& t, int index, int parentIndex, std::vector<FoundVoxel>& out) {
+void CollectMarked(Transform& t, int index, int parentIndex, std::vector<FoundVoxel>& out, ComponentTypeCache<VoxelMarker>& markers) {
   GameObject& object = t.GetGameObject();
   if (!object.ActiveInHierarchy()) return;
-  if (const auto* marker = object.GetComponent<VoxelMarker>()) {
+  if (const auto* marker = markers.First(object)) {
     out.push_back({&object, index + 10000 * (parentIndex + 1), marker->Back});
   }
   const std::vector<Transform*>& children = t.Children();
-  for (size_t i = 0; i < children.size(); ++i) CollectMarked(*children[i], static_cast<int>(i), index, out);
+  for (size_t i = 0; i < children.size(); ++i) CollectMarked(*children[i], static_cast<int>(i), index, out, markers);
 }
 
 }  // namespace
@@ -142,7 +143,8 @@ void CollectMarked(Transform& t, int index, int parentIndex, std::vector<FoundVo
 void VoxelObjectComponent::OnCreate() {
   Transform& root = GetTransform();
   std::vector<FoundVoxel> found;
-  CollectMarked(root, root.SiblingIndex(), root.Parent() ? root.Parent()->SiblingIndex() : -1, found);
+  ComponentTypeCache<VoxelMarker> markers;
+  CollectMarked(root, root.SiblingIndex(), root.Parent() ? root.Parent()->SiblingIndex() : -1, found, markers);
   const bool marked = !found.empty();
   if (!marked) {
     // A model without markers: its direct children are the voxels, shown or not.
