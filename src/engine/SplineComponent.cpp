@@ -57,6 +57,18 @@ Vec3 SplineComponent::EvaluatePosition(float percent) const {
   return GetTransform().TransformPoint(LocalSpline().EvaluatePosition(percent));
 }
 
+namespace {
+// A world distance d is at most d times the norm of the inverse's linear part A in local
+// units; that norm squared is the largest eigenvalue of A'A, which no row sum of |A'A| falls
+// short of (exact for a turn with an even scale, the tracks' case).
+float LocalLengthScale(const glm::mat3& a) {
+  const glm::mat3 ata = glm::transpose(a) * a;
+  float rowSum = 0.0f;
+  for (int i = 0; i < 3; ++i) rowSum = std::max(rowSum, std::abs(ata[0][i]) + std::abs(ata[1][i]) + std::abs(ata[2][i]));
+  return std::sqrt(rowSum);
+}
+}  // namespace
+
 SplineSample SplineComponent::Project(Vec3 point, float from, float to) const {
   const Vec3 local = GetTransform().InverseTransformPoint(point);
   return ToWorld(LocalSpline().Project(local, from, to));
@@ -64,14 +76,7 @@ SplineSample SplineComponent::Project(Vec3 point, float from, float to) const {
 
 bool SplineComponent::MayComeWithin(Vec3 point, float from, float to, float distance) const {
   const Mat4& toLocal = GetTransform().WorldToLocalMatrix();
-  // A world distance d is at most d times the norm of the inverse's linear part A in local
-  // units; that norm squared is the largest eigenvalue of A'A, which no row sum of |A'A|
-  // falls short of (exact for a turn with an even scale, the tracks' case).
-  const glm::mat3 a(toLocal);
-  const glm::mat3 ata = glm::transpose(a) * a;
-  float rowSum = 0.0f;
-  for (int i = 0; i < 3; ++i) rowSum = std::max(rowSum, std::abs(ata[0][i]) + std::abs(ata[1][i]) + std::abs(ata[2][i]));
-  const float norm = std::sqrt(rowSum);
+  const float norm = LocalLengthScale(glm::mat3(toLocal));
   if (!std::isfinite(norm)) return true;
   // A little slack for the rounding of the distance and of the point taken into local space.
   const float local = distance * norm * 1.0001f + 1e-4f;
@@ -80,12 +85,8 @@ bool SplineComponent::MayComeWithin(Vec3 point, float from, float to, float dist
 
 bool SplineComponent::StaysFartherThan(Vec3 centre, const std::array<Vec3, 3>& half, float from, float to, float distance) const {
   const Mat4& toLocal = GetTransform().WorldToLocalMatrix();
-  // As MayComeWithin: a world distance is at most `norm` times as long in local units.
   const glm::mat3 a(toLocal);
-  const glm::mat3 ata = glm::transpose(a) * a;
-  float rowSum = 0.0f;
-  for (int i = 0; i < 3; ++i) rowSum = std::max(rowSum, std::abs(ata[0][i]) + std::abs(ata[1][i]) + std::abs(ata[2][i]));
-  const float norm = std::sqrt(rowSum);
+  const float norm = LocalLengthScale(a);
   if (!std::isfinite(norm)) return false;
   const std::array<Vec3, 3> localHalf{a * half[0], a * half[1], a * half[2]};
   return LocalSpline().StaysFartherThan(Vec3(toLocal * Vec4(centre, 1.0f)), localHalf, from, to, distance * norm * 1.0001f + 1e-4f);

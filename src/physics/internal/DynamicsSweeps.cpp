@@ -146,6 +146,26 @@ struct SingleSweep final : btBroadphaseRayCallback {
   const btConvexShape& Shape;
 };
 
+// Whether Bullet sweeps `body` on its way to `predicted` this step: continuous collision on,
+// and a convex body moving further than its threshold.
+bool SweptThisStep(const btCollisionWorld& world, const btRigidBody& body, const btTransform& predicted) {
+  const btScalar motion = (predicted.getOrigin() - body.getWorldTransform().getOrigin()).length2();
+  return world.getDispatchInfo().m_useContinuous && body.getCcdSquareMotionThreshold() && body.getCcdSquareMotionThreshold() < motion &&
+         body.getCollisionShape()->isConvex();
+}
+
+// The first thing in the way of `body`'s swept sphere on its way to `predicted`, its turn left
+// out, as Bullet sweeps it.
+void SweepAhead(const DynamicsWorld& world, const btRigidBody& body, const btTransform& predicted, ClosestNotMe& closest) {
+  const btSphereShape sphere(body.getCcdSweptSphereRadius());
+  closest.AllowedPenetration = world.getDispatchInfo().m_allowedCcdPenetration;
+  closest.m_collisionFilterGroup = body.getBroadphaseProxy()->m_collisionFilterGroup;
+  closest.m_collisionFilterMask = body.getBroadphaseProxy()->m_collisionFilterMask;
+  btTransform to = predicted;
+  to.setBasis(body.getWorldTransform().getBasis());
+  world.Sweep(sphere, body.getWorldTransform(), to, closest);
+}
+
 }  // namespace
 
 void DynamicsWorld::Sweep(const btConvexShape& shape, const btTransform& from, const btTransform& to, ConvexResultCallback& result) const {
@@ -169,18 +189,10 @@ void DynamicsWorld::createPredictiveContacts(btScalar timeStep) {
     if (!body->isActive() || body->isStaticOrKinematicObject()) continue;
     btTransform predicted;
     body->predictIntegratedTransform(timeStep, predicted);
-    const btScalar motion = (predicted.getOrigin() - body->getWorldTransform().getOrigin()).length2();
-    if (!getDispatchInfo().m_useContinuous || !body->getCcdSquareMotionThreshold() || body->getCcdSquareMotionThreshold() >= motion) continue;
-    if (!body->getCollisionShape()->isConvex()) continue;
+    if (!SweptThisStep(*this, *body, predicted)) continue;
     ClosestNotMe closest(body, body->getWorldTransform().getOrigin(), predicted.getOrigin(), getBroadphase()->getOverlappingPairCache(),
                          getDispatcher());
-    const btSphereShape sphere(body->getCcdSweptSphereRadius());
-    closest.AllowedPenetration = getDispatchInfo().m_allowedCcdPenetration;
-    closest.m_collisionFilterGroup = body->getBroadphaseProxy()->m_collisionFilterGroup;
-    closest.m_collisionFilterMask = body->getBroadphaseProxy()->m_collisionFilterMask;
-    btTransform to = predicted;
-    to.setBasis(body->getWorldTransform().getBasis());
-    Sweep(sphere, body->getWorldTransform(), to, closest);
+    SweepAhead(*this, *body, predicted, closest);
     if (!closest.hasHit() || closest.m_closestHitFraction >= 1.0f) continue;
     // A contact ahead, where the sweep met the hit (Bullet's predictive contact).
     const btVector3 ahead = (predicted.getOrigin() - body->getWorldTransform().getOrigin()) * closest.m_closestHitFraction;
@@ -211,19 +223,11 @@ void DynamicsWorld::integrateTransforms(btScalar timeStep) {
     if (!body->isActive() || body->isStaticOrKinematicObject()) continue;
     btTransform predicted;
     body->predictIntegratedTransform(timeStep, predicted);
-    const btScalar motion = (predicted.getOrigin() - body->getWorldTransform().getOrigin()).length2();
-    if (getDispatchInfo().m_useContinuous && body->getCcdSquareMotionThreshold() && body->getCcdSquareMotionThreshold() < motion &&
-        body->getCollisionShape()->isConvex()) {
+    if (SweptThisStep(*this, *body, predicted)) {
       // Stopped at the first thing in its way (its push comes at the next step).
       ClosestNotMe closest(body, body->getWorldTransform().getOrigin(), predicted.getOrigin(), getBroadphase()->getOverlappingPairCache(),
                            getDispatcher());
-      const btSphereShape sphere(body->getCcdSweptSphereRadius());
-      closest.AllowedPenetration = getDispatchInfo().m_allowedCcdPenetration;
-      closest.m_collisionFilterGroup = body->getBroadphaseProxy()->m_collisionFilterGroup;
-      closest.m_collisionFilterMask = body->getBroadphaseProxy()->m_collisionFilterMask;
-      btTransform to = predicted;
-      to.setBasis(body->getWorldTransform().getBasis());
-      Sweep(sphere, body->getWorldTransform(), to, closest);
+      SweepAhead(*this, *body, predicted, closest);
       if (closest.hasHit() && closest.m_closestHitFraction < 1.0f) {
         body->setHitFraction(closest.m_closestHitFraction);
         body->predictIntegratedTransform(timeStep * body->getHitFraction(), predicted);
