@@ -287,29 +287,6 @@ void BotPerception::AddPiece(View& view, const GameObject& object, PieceKind kin
   view.Pieces.push_back(piece);
 }
 
-namespace {
-// What a search of `object`'s active children for a T finds, from a list of every T below it
-// gathered in the same order: those on objects active in the hierarchy, not being destroyed.
-template <typename T>
-bool Found(const T& c) {
-  return !c.IsDestroying() && c.GetGameObject().ActiveInHierarchy();
-}
-}  // namespace
-
-const TextLabel* BotPerception::RiderLabel(const GameObject& rider) {
-  const std::array<uint64_t, 2> key{_world->TypeChanges<TextLabel>(), _world->OrderVersion()};
-  if (key != _labelsKey || _labelsOf.Get() != &rider) {
-    _labelsKey = key;
-    _labelsOf = Handle<GameObject>(const_cast<GameObject*>(&rider));
-    _riderLabels.clear();
-    for (TextLabel* label : rider.GetComponentsInChildren<TextLabel>(true)) _riderLabels.emplace_back(label);
-  }
-  for (const Handle<TextLabel>& h : _riderLabels) {
-    if (const TextLabel* label = h.Get(); label && Found(*label)) return label;
-  }
-  return nullptr;
-}
-
 BotPerception::View BotPerception::Look(const World& world, double now) {
   View view;
   const ComponentIndex* listed = world.FindService<ComponentIndex>();
@@ -348,7 +325,7 @@ BotPerception::View BotPerception::Look(const World& world, double now) {
   _lastDistance = distance;
   view.Speed = _speed;
 
-  if (const TextLabel* label = RiderLabel(rider)) view.RiderNumber = ReadNumber(label->GetText());
+  if (const TextLabel* label = _riderLabels.First(world, rider)) view.RiderNumber = ReadNumber(label->GetText());
 
   const float lookAhead = std::max(MinLookAhead, std::max(_speed, 0.0f) * LookAheadSeconds);
   for (GateComponent* gate : listed->Find<GateComponent>()) AddPiece(view, gate->GetGameObject(), PieceKind::Gate, lookAhead);

@@ -14,8 +14,6 @@
 #include "engine/Math.h"
 #include "engine/Spline.h"
 
-#include <array>
-#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -94,14 +92,8 @@ class BotPerception {
   const SplineComponent* ChooseTrack(Vec3 rider, SplineSample& at);
   void AddPiece(View& view, const GameObject& object, PieceKind kind, float lookAhead);
 
-  /// The rider's label now (the first in his active children): his labels are gathered once,
-  /// shown or not, and gathered again when a label comes or goes or the scene's order changes.
-  const TextLabel* RiderLabel(const GameObject& rider);
-
-  ColliderLists _colliders;  ///< the pieces' colliders
-  Handle<GameObject> _labelsOf;
-  std::vector<Handle<TextLabel>> _riderLabels;
-  std::array<uint64_t, 2> _labelsKey{};
+  ColliderLists _colliders;              ///< the pieces' colliders
+  ChildLists<TextLabel> _riderLabels;    ///< the rider's labels (the first shown is his number)
   const World* _world = nullptr;
 
   BotSceneIndex _scene;
