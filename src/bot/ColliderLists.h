@@ -2,7 +2,7 @@
 // The enabled colliders of the pieces the autopilot looks at, every frame, from each piece's
 // kept list (see ChildLists).
 
-#include "bot/ChildLists.h"
+#include "engine/ChildLists.h"
 
 #include <vector>
 
@@ -20,7 +20,7 @@ class ColliderLists {
 
  private:
   ChildLists<Collider> _found;
-  std::vector<const Collider*> _scratch;  ///< kept for its room
+  std::vector<Collider*> _scratch;  ///< kept for its room
 };
 
 }  // namespace tb

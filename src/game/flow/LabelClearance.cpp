@@ -52,21 +52,6 @@ float LabelClearance::RiseToClear(const Rect& rider, const Rect& gate, float mar
   return gate.Y + gate.Height + margin - rider.Y;
 }
 
-void LabelClearance::GatherGateLabels(const World& world, const ComponentIndex& listed) {
-  const std::array<uint64_t, 3> key{listed.Version(), world.TypeChanges<TextLabel>(), world.OrderVersion()};
-  if (_gathered && key == _gatheredKey) return;
-  _gathered = true;
-  _gatheredKey = key;
-  _gateLabels.clear();
-  // Every gate listed, shown or not, with every label below it: which of them count is read
-  // each frame, as a search of the shown ones would find them.
-  for (GateComponent* gate : listed.FindAll<GateComponent>()) {
-    GateLabels entry{Handle<GateComponent>(gate), {}};
-    for (TextLabel* label : gate->GetGameObject().GetComponentsInChildren<TextLabel>(true)) entry.Labels.emplace_back(label);
-    _gateLabels.push_back(std::move(entry));
-  }
-}
-
 void LabelClearance::OnLateUpdate() {
   World& world = GetWorld();
   const ComponentIndex* listed = world.FindService<ComponentIndex>();
@@ -89,13 +74,11 @@ void LabelClearance::OnLateUpdate() {
   const Camera::ScreenProjection projection = camera->MakeScreenProjection();
   const std::optional<Rect> own = ScreenRectOf(*label, rest, projection);
   if (own && !rider->HasFailed()) {
-    GatherGateLabels(world, *listed);
-    for (const GateLabels& entry : _gateLabels) {
-      const GateComponent* gate = entry.Gate.Get();
-      if (!gate || gate->IsDestroying() || !gate->GetGameObject().ActiveInHierarchy()) continue;
-      for (const Handle<TextLabel>& handle : entry.Labels) {
-        TextLabel* gateLabel = handle.Get();
-        if (!gateLabel || gateLabel->IsDestroying() || !gateLabel->IsActiveAndEnabled()) continue;
+    for (const GateComponent* gate : listed->Find<GateComponent>()) {
+      _found.clear();
+      _gateLabels.Of(world, gate->GetGameObject(), _found);
+      for (TextLabel* gateLabel : _found) {
+        if (!gateLabel->IsActiveAndEnabled()) continue;
         if (const std::optional<Rect> other = ScreenRectOf(*gateLabel, gateLabel->GetTransform().Position(), projection)) {
           risePixels = std::max(risePixels, RiseToClear(*own, *other, Margin));
         }

@@ -4,22 +4,18 @@
 // gate has passed), so both numbers read at the moment they meet.
 
 #include "engine/Camera.h"
+#include "engine/ChildLists.h"
 #include "engine/Component.h"
 #include "engine/Input.h"
 #include "engine/Math.h"
 #include "engine/Transform.h"
 
-#include <array>
-#include <cstdint>
 #include <optional>
 #include <vector>
 
 namespace tb {
 
-class ComponentIndex;
-class GateComponent;
 class TextLabel;
-class World;
 
 class LabelClearance : public Component {
  public:
@@ -45,17 +41,8 @@ class LabelClearance : public Component {
   static float RiseToClear(const Rect& rider, const Rect& gate, float margin);
 
  private:
-  struct GateLabels {
-    Handle<GateComponent> Gate;
-    std::vector<Handle<TextLabel>> Labels;  ///< below it, shown or not
-  };
-  /// Finds the gates' labels again when a gate or a label came or went, or the scene's order
-  /// changed; the gates and labels hardly ever change, the labels are read every frame.
-  void GatherGateLabels(const World& world, const ComponentIndex& listed);
-
-  std::vector<GateLabels> _gateLabels;
-  std::array<uint64_t, 3> _gatheredKey{};
-  bool _gathered = false;
+  ChildLists<TextLabel> _gateLabels;  ///< each gate's labels, gathered once (they are read every frame)
+  std::vector<TextLabel*> _found;      ///< one gate's labels now (kept for its room)
   Handle<Transform> _label;  ///< the label moved
   Vec3 _restLocal{0.0f};     ///< its place on the rider
   float _rise = 0.0f;        ///< world units above its place, now

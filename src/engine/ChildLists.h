@@ -21,15 +21,15 @@ class ChildLists {
  public:
   /// Appends to `out` the T of `object` and its active children, not being destroyed, in the
   /// order GetComponentsInChildren<T>() gives them.
-  void Of(const World& world, const GameObject& object, std::vector<const T*>& out) {
+  void Of(const World& world, const GameObject& object, std::vector<T*>& out) {
     for (const Handle<T>& h : Kept(world, object)) {
-      if (const T* c = h.Get(); c && Found(*c)) out.push_back(c);
+      if (T* c = h.Get(); c && Found(*c)) out.push_back(c);
     }
   }
   /// The first of them (GetComponentInChildren<T>()), or null.
-  const T* First(const World& world, const GameObject& object) {
+  T* First(const World& world, const GameObject& object) {
     for (const Handle<T>& h : Kept(world, object)) {
-      if (const T* c = h.Get(); c && Found(*c)) return c;
+      if (T* c = h.Get(); c && Found(*c)) return c;
     }
     return nullptr;
   }
