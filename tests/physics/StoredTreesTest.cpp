@@ -163,15 +163,8 @@ TEST_F(StoredTreesTest, AMeshShapeHasTheBoundsBulletWouldFindForIt) {
     ASSERT_TRUE(built.Concave()) << mesh->Name();
     const TriangleMesh& tm = *built.Triangles;
     // Bullet's own shape over the same lists, which walks the triangles for its bounds.
-    btIndexedMesh part;
-    part.m_numTriangles = static_cast<int>(tm.SourceTriangle.size());
-    part.m_triangleIndexBase = reinterpret_cast<const unsigned char*>(tm.Indices.data());
-    part.m_triangleIndexStride = 3 * static_cast<int>(sizeof(int));
-    part.m_numVertices = static_cast<int>(tm.Vertices.size() / 3);
-    part.m_vertexBase = reinterpret_cast<const unsigned char*>(tm.Vertices.data());
-    part.m_vertexStride = 3 * static_cast<int>(sizeof(float));
     btTriangleIndexVertexArray array;
-    array.addIndexedMesh(part, PHY_INTEGER);
+    array.addIndexedMesh(tm.Part(), PHY_INTEGER);
     ASSERT_FALSE(array.hasPremadeAabb());
     const btBvhTriangleMeshShape own(&array, true, false);
     EXPECT_TRUE(SameBits(tm.Shape->getLocalAabbMin(), own.getLocalAabbMin())) << mesh->Name();

@@ -24,6 +24,19 @@
 
 namespace tb::detail {
 
+btIndexedMesh TriangleMesh::Part() const {
+  btIndexedMesh part;
+  part.m_numTriangles = static_cast<int>(SourceTriangle.size());
+  part.m_triangleIndexBase = reinterpret_cast<const unsigned char*>(Indices.data());
+  part.m_triangleIndexStride = 3 * static_cast<int>(sizeof(int));
+  part.m_numVertices = static_cast<int>(Vertices.size() / 3);
+  part.m_vertexBase = reinterpret_cast<const unsigned char*>(Vertices.data());
+  part.m_vertexStride = 3 * static_cast<int>(sizeof(float));
+  part.m_indexType = PHY_INTEGER;
+  part.m_vertexType = PHY_FLOAT;
+  return part;
+}
+
 namespace {
 // Smallest extent a shape keeps, so that a collider of size zero stays a valid shape.
 constexpr float kTiny = 1e-4f;
@@ -428,17 +441,8 @@ void BoundsOf(const TriangleMesh& tm, btVector3& lo, btVector3& hi) {
 // Builds the tree (and the inner edges' information) over a mesh's kept triangles, or reads
 // them back from the tree folder. True when they were read back.
 bool BuildTree(TriangleMesh& tm) {
-  btIndexedMesh part;
-  part.m_numTriangles = static_cast<int>(tm.SourceTriangle.size());
-  part.m_triangleIndexBase = reinterpret_cast<const unsigned char*>(tm.Indices.data());
-  part.m_triangleIndexStride = 3 * static_cast<int>(sizeof(int));
-  part.m_numVertices = static_cast<int>(tm.Vertices.size() / 3);
-  part.m_vertexBase = reinterpret_cast<const unsigned char*>(tm.Vertices.data());
-  part.m_vertexStride = 3 * static_cast<int>(sizeof(float));
-  part.m_indexType = PHY_INTEGER;
-  part.m_vertexType = PHY_FLOAT;
   tm.Array = std::make_unique<btTriangleIndexVertexArray>();
-  tm.Array->addIndexedMesh(part, PHY_INTEGER);
+  tm.Array->addIndexedMesh(tm.Part(), PHY_INTEGER);
   btVector3 lo, hi;
   BoundsOf(tm, lo, hi);
   tm.Array->setPremadeAabb(lo, hi);

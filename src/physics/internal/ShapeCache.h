@@ -29,6 +29,7 @@
 class btCollisionShape;
 class btBvhTriangleMeshShape;
 class btTriangleIndexVertexArray;
+struct btIndexedMesh;
 struct btTriangleInfoMap;
 
 namespace tb::detail {
@@ -41,6 +42,9 @@ struct TriangleMesh {
   ~TriangleMesh();
   TriangleMesh(const TriangleMesh&) = delete;
   TriangleMesh& operator=(const TriangleMesh&) = delete;
+
+  /// The three lists as Bullet's indexed mesh reads them (it points into them).
+  btIndexedMesh Part() const;
 
   uint64_t Hash = 0;              // of the three lists below
   std::vector<float> Vertices;    // x, y, z per position
