@@ -60,7 +60,7 @@ TEST(FailureFlow, SteeringIntoAFailVolumeFailsAtOnceAndShowsTheFailureScreen) {
   float x = 0.5f;
   const bool failed = game.RunUntil(
       [&] {
-        const BotPerception::View view = eyes.Look(game.GetWorld(), Time::Now());
+        const BotPerception::View view = eyes.Look(game.GetWorld(), static_cast<double>(Time::Now()));
         auto fail = std::find_if(view.Pieces.begin(), view.Pieces.end(),
                                  [](const BotPerception::Piece& p) { return p.Kind == BotPerception::PieceKind::Fail && p.AheadFar > 0.0f; });
         if (fail != view.Pieces.end() && !fail->FullCircle) {

@@ -39,7 +39,7 @@ class TrajectoryPathDrawer : public Component {
   /// Rebuilds the line from a start point and a start velocity; a disabled line is left alone.
   void DrawPath(Vec3 startPosition, Vec3 velocity);
   /// Hides the marker; for the owner to call when it puts the path away.
-  void OnDisable();
+  void OnDisable() override;
 
   void OnCreate() override;
   void OnUpdate() override;
