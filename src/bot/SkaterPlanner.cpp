@@ -5,6 +5,7 @@
 #include "engine/GameObject.h"
 #include "engine/SplineComponent.h"
 #include "engine/World.h"
+#include "game/core/GameManager.h"
 #include "game/core/GameUtils.h"
 #include "game/core/GateComponent.h"
 #include "game/core/Tag.h"
@@ -90,6 +91,7 @@ bool FarFromTrack(const std::vector<const Collider*>& colliders, const SplineCom
 
 void SkaterPlanner::Read(const World& world, const PlayerController2& skater, const SplineSample& at, bool flat) {
   _pieces.clear();
+  _readTransforms.clear();
   const SplineComponent& track = *skater.TubeSpline;
   const float length = std::max(track.Length(), 1e-3f);
   const Vec3 rider = skater.GetTransform().Position();
@@ -98,11 +100,13 @@ void SkaterPlanner::Read(const World& world, const PlayerController2& skater, co
 
   const float windowFrom = std::max(from, 0.0f), windowTo = std::min(to, 1.0f);
   const auto add = [&](const GameObject& object, bool gate) {
+    _readTransforms.push_back(&object.GetTransform());
     if (glm::length(object.GetTransform().Position() - rider) > WallAhead + 25.0f) return;
     // A fail volume whose every collider stays out of reach of the track over the window is
     // the drop far below, as its outline would show: it is left out without being outlined.
     std::vector<const Collider*> colliders;
     _colliders.Of(world, object, colliders);
+    for (const Collider* c : colliders) _readTransforms.push_back(&c->GetGameObject().GetTransform());
     if (!gate && FarFromTrack(colliders, track, windowFrom, windowTo, kTrackReach)) return;
     const std::vector<Vec3> points = Outline(colliders);
     if (points.empty()) return;
@@ -174,10 +178,66 @@ float SkaterPlanner::Choose(float current, bool flat, float lo, float hi, float 
   return best;
 }
 
+const SkaterPlanner::Piece* SkaterPlanner::NearestWall() const {
+  const Piece* wall = nullptr;
+  for (const Piece& p : _pieces) {
+    if (p.Wall && p.Far > -0.5f && (!wall || p.Near < wall->Near)) wall = &p;
+  }
+  return wall;
+}
+
+SkaterPlanner::Reading SkaterPlanner::Fingerprint(const World& world, const PlayerController2& skater) const {
+  Reading r;
+  r.Frame = world.GetClock().FrameCount;
+  r.Skater = &skater;
+  r.Track = skater.TubeSpline.Get();
+  // Any object made, destroyed or moved in the hierarchy moves the structure; any pose the
+  // reading looked at (the rider's, the track's, every piece's and its colliders') moves its
+  // own version, and versions only grow, so their sum moves with any of them.
+  r.Structure = world.StructureVersion();
+  r.FailTags = world.TagChanges(R::Tag::Fail);
+  uint64_t poses = skater.GetTransform().ChangeVersion();
+  if (r.Track) poses += r.Track->ChangeVersion() + r.Track->GetTransform().ChangeVersion();
+  for (const Transform* t : _readTransforms) poses += t->ChangeVersion();
+  r.Poses = poses;
+  r.OnTrack = !skater.OnRails() && !skater.InAir();
+  return r;
+}
+
+bool SkaterPlanner::WillReadPreview(World& world) {
+  _reading = {};
+  const int64_t frame = world.GetClock().FrameCount;
+  // Read early only while the autopilot drives the skater frame after frame: a frame it will
+  // not drive (before the start, after the end) must not see a reading it would not take.
+  const GameManager* manager = GameManager::Instance().Get();
+  if (_droveFrame != frame - 1 || !manager || manager->GetState() != GameStateEnum::Playing) return true;
+  PlayerController2* skater = world.FindObjectOfType<PlayerController2>();
+  if (!skater || !skater->TubeSpline) return true;
+  if (skater->OnRails() || skater->InAir()) return false;  // Drive reads no pieces then
+  _readAt = skater->TubeSpline->Project(skater->GetTransform().Position());
+  Read(world, *skater, _readAt, skater->LeftRightMovement);
+  _reading = Fingerprint(world, *skater);
+  return NearestWall() != nullptr;
+}
+
+void SkaterPlanner::AskPreview(World& world) {
+  const uint64_t types = world.TypeChanges<HopPreview>();
+  if (types == _previewTypes) return;
+  _previewTypes = types;
+  HopPreview* preview = world.FindObjectOfType<HopPreview>();
+  if (!preview || preview == _asked.Get()) return;
+  _asked = Handle<HopPreview>(preview);
+  const std::weak_ptr<int> alive = _alive;
+  World* w = &world;
+  preview->SetReader([this, w, alive] { return alive.expired() || WillReadPreview(*w); });
+}
+
 bool SkaterPlanner::Drive(World& world, BotFinger& finger) {
   PlayerController2* skater = world.FindObjectOfType<PlayerController2>();
   InputState& input = world.GetInput();
   if (!skater) return false;
+  _droveFrame = world.GetClock().FrameCount;
+  AskPreview(world);
   _plan = {};
   if (!skater->TubeSpline) {
     finger.Lift(input);
@@ -186,7 +246,13 @@ bool SkaterPlanner::Drive(World& world, BotFinger& finger) {
   const bool flat = skater->LeftRightMovement;
   const SplineComponent& track = *skater->TubeSpline;
   const Vec3 rider = skater->GetTransform().Position();
-  const SplineSample at = track.Project(rider);
+  // The reading the preview's question took this frame holds while nothing it read changed.
+  const Reading now = _reading.Frame == _droveFrame ? Fingerprint(world, *skater) : Reading{};
+  const bool kept = _reading.Frame == _droveFrame && now.Skater == _reading.Skater && now.Track == _reading.Track &&
+                    now.Structure == _reading.Structure && now.FailTags == _reading.FailTags && now.Poses == _reading.Poses &&
+                    now.OnTrack && _reading.OnTrack;
+  _reading = {};
+  const SplineSample at = kept ? _readAt : track.Project(rider);
   _plan.OnRails = skater->OnRails();
   _plan.InAir = skater->InAir() && !_plan.OnRails;
   if (_plan.InAir) {
@@ -206,7 +272,7 @@ bool SkaterPlanner::Drive(World& world, BotFinger& finger) {
     return true;
   }
 
-  Read(world, *skater, at, flat);
+  if (!kept) Read(world, *skater, at, flat);
   // The angle he is being turned to (his body follows a frame later), or his shift.
   const Transform* rotator = skater->Rotator();
   const float measured = flat ? skater->SplineLeftRight()
@@ -216,10 +282,7 @@ bool SkaterPlanner::Drive(World& world, BotFinger& finger) {
   const float lo = flat ? -halfWidth * 0.8f : skater->RotationLimits.x + 6.0f;
   const float hi = flat ? halfWidth * 0.8f : skater->RotationLimits.y - 6.0f;
 
-  const Piece* wall = nullptr;
-  for (const Piece& p : _pieces) {
-    if (p.Wall && p.Far > -0.5f && (!wall || p.Near < wall->Near)) wall = &p;
-  }
+  const Piece* wall = NearestWall();
   // The board reaches ahead of and behind his feet: a long one is over a piece for longer.
   const float boardReach = skater->SkateBoard ? 0.9f * std::abs(skater->SkateBoard->LocalScale().z) : 0.9f;
   float wanted = Choose(measured, flat, lo, hi, boardReach + 0.5f);
@@ -227,6 +290,9 @@ bool SkaterPlanner::Drive(World& world, BotFinger& finger) {
     _plan.ToLip = true;
     // The side with a landing beyond the wall, else the side he leans to.
     HopPreview* preview = world.FindObjectOfType<HopPreview>();
+    // A reading taken only now (something moved since the preview asked) may find a wall the
+    // preview did not expect: both sides are cast now then.
+    if (preview && !preview->WorkedOutBoth()) preview->WorkOutBoth();
     const auto landsPast = [&](bool right) {
       Vec3 spot;
       if (!preview || !preview->LandsOn(right, &spot)) return false;

@@ -9,8 +9,12 @@
 
 #include "bot/ColliderLists.h"
 #include "bot/TrackProjections.h"
+#include "engine/Handle.h"
 #include "engine/Math.h"
+#include "engine/Spline.h"
 
+#include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace tb {
@@ -19,6 +23,8 @@ class BotFinger;
 class HopPreview;
 class InputState;
 class PlayerController2;
+class SplineComponent;
+class Transform;
 class World;
 struct SplineSample;
 
@@ -56,6 +62,23 @@ class SkaterPlanner {
     bool Wall = false;
   };
   void Read(const World& world, const PlayerController2& skater, const SplineSample& at, bool flat);
+  /// The nearest wall to hop among the pieces read, or null.
+  const Piece* NearestWall() const;
+  /// What the frame's reading depended on, so that a reading taken earlier in the frame is
+  /// known to hold at its end.
+  struct Reading {
+    int64_t Frame = -1;
+    const PlayerController2* Skater = nullptr;
+    const SplineComponent* Track = nullptr;
+    uint64_t Structure = 0, FailTags = 0, Poses = 0;
+    bool OnTrack = false;  ///< neither in the air nor on rails: the pieces were read
+  };
+  Reading Fingerprint(const World& world, const PlayerController2& skater) const;
+  /// The hop preview's question at its late update: reads the frame's pieces now (as Drive
+  /// would at the frame's end) and says whether Drive will read the preview's both sides.
+  bool WillReadPreview(World& world);
+  /// Hands the scene's hop preview the question above, once per preview.
+  void AskPreview(World& world);
   /// The best angle (or shift) in [lo, hi]; pieces up to `behind` units back still count.
   float Choose(float current, bool flat, float lo, float hi, float behind) const;
 
@@ -64,6 +87,15 @@ class SkaterPlanner {
   ColliderLists _colliders;       ///< the pieces' colliders
   std::vector<SplineSample> _samples;  ///< a piece's outline projected (kept for its room)
   Plan _plan;
+
+  // The frame's reading, taken at the preview's late update, with what it depended on.
+  Reading _reading;
+  SplineSample _readAt;      ///< the skater's place on the track, as the reading found it
+  std::vector<const Transform*> _readTransforms;  ///< the poses the last Read looked at
+  int64_t _droveFrame = -1;  ///< the last frame Drive ran
+  uint64_t _previewTypes = ~uint64_t{0};
+  Handle<HopPreview> _asked;
+  std::shared_ptr<int> _alive = std::make_shared<int>(0);  ///< the preview's question ends with the planner
 };
 
 }  // namespace tb

@@ -58,6 +58,26 @@ bool HopPreview::FindLanding(Vec3 start, Vec3 velocity, float seconds, const Gam
   return false;
 }
 
+bool HopPreview::Cast(int only, Vec3 (&start)[2], Vec3& forward, float (&time)[2]) {
+  const PlayerController2* skater = Skater.Get();
+  if (!skater || !skater->HopEnds(start, forward)) return false;
+  const GameObject* self = &skater->GetGameObject();
+  const Vec3 velocity = forward * skater->AirForwardSpeed + Axis::Up * -skater->AirDownSpeed;
+  for (int s = 0; s < 2; ++s) {
+    if (only >= 0 && s != only) continue;
+    _lands[s] = FindLanding(start[s], velocity, MaxGlideSeconds, self, _landing[s], time[s]);
+  }
+  return true;
+}
+
+void HopPreview::WorkOutBoth() {
+  _lands[0] = _lands[1] = false;
+  _bothWorkedOut = true;
+  float time[2] = {0.0f, 0.0f};
+  Vec3 start[2], forward(0.0f);
+  Cast(-1, start, forward, time);
+}
+
 void HopPreview::Hide() {
   if (_showing && Path) {
     Path->Activate(false);
@@ -73,18 +93,6 @@ void HopPreview::OnLateUpdate() {
   if (!skater) {
     Hide();
     return;
-  }
-  const GameObject* self = &skater->GetGameObject();
-  const Vec3 down = Axis::Up * -skater->AirDownSpeed;
-  float time[2] = {0.0f, 0.0f};
-  Vec3 start[2], forward[2];
-  bool known[2] = {false, false};
-  for (int side = 0; side < 2; ++side) {
-    _lands[side] = false;
-    if (!skater->HopEnd(side == 1, start[side], forward[side])) continue;
-    known[side] = true;
-    const Vec3 velocity = forward[side] * skater->AirForwardSpeed + down;
-    _lands[side] = FindLanding(start[side], velocity, MaxGlideSeconds, self, _landing[side], time[side]);
   }
 
   // Shown on the track only, and only near the edge of what the track allows.
@@ -106,7 +114,19 @@ void HopPreview::OnLateUpdate() {
     }
   }
   const int side = right ? 1 : 0;
-  if (!near || !known[side] || !Path) {
+
+  // A side is cast only where it is drawn or read: the glide starts where the skater is, so a
+  // cast holds for this frame only, and each is four seconds of glide through the level.
+  const bool both = !_reader || _reader();
+  const bool drawn = near && Path;
+  float time[2] = {0.0f, 0.0f};
+  Vec3 start[2], forward(0.0f);
+  _lands[0] = _lands[1] = false;
+  _bothWorkedOut = both;
+  const bool known = (both || drawn) && Cast(both ? -1 : side, start, forward, time);
+  const Vec3 down = Axis::Up * -skater->AirDownSpeed;
+
+  if (!drawn || !known) {
     Hide();
     return;
   }
@@ -118,7 +138,7 @@ void HopPreview::OnLateUpdate() {
   const float seconds = _lands[side] ? time[side] : MaxGlideSeconds;
   Path->DoNotUseGravity = true;  // the glide is a straight line
   Path->Resolution = std::clamp(static_cast<int>(std::ceil(seconds / Time::FixedDeltaTime())) + 1, 2, kMaxSteps);
-  Path->DrawPath(start[side], forward[side] * skater->AirForwardSpeed + down);
+  Path->DrawPath(start[side], forward * skater->AirForwardSpeed + down);
   const int faded = _lands[side] ? 0 : 1;
   if (faded != _faded) {
     Path->FadeColor(faded == 1, _faded < 0 ? 0.0f : FadeTime);

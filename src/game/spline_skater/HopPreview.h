@@ -3,11 +3,14 @@
 // the edge of what the track allows (close to an angle limit, or to the edge of a flat
 // track), the path of the hop's glide is drawn from where the hop ends, bright down to the
 // landing spot when a Tube surface lies on it, faint when he would glide into nothing.
-// Both sides are worked out every frame so that anyone reading the screen (the player, the
-// autopilot) can tell whether a hop to either side lands.
+// A reader (the autopilot) that asks for both sides gets both worked out every frame it
+// says it will read them; without a reader both are worked out every frame. The casts are
+// long (four seconds of glide), so the frames nobody reads them are spared.
 
 #include "engine/Component.h"
 #include "engine/Math.h"
+
+#include <functional>
 
 namespace tb {
 
@@ -30,8 +33,17 @@ class HopPreview : public Component {
   void OnLateUpdate() override;
 
   /// Whether a hop to that side, glided straight on, comes down on a Tube surface, as of the
-  /// last frame; `at` gets the spot.
+  /// last frame; `at` gets the spot. False for a side not worked out that frame (see SetReader).
   bool LandsOn(bool right, Vec3* at = nullptr) const;
+  /// Hands the preview a reader, asked at every late update whether it will read LandsOn of
+  /// both sides this frame: both are worked out then, else only the side shown. An empty one
+  /// puts back the default (both every frame).
+  void SetReader(std::function<bool()> willRead) { _reader = std::move(willRead); }
+  bool HasReader() const { return static_cast<bool>(_reader); }
+  /// Whether both sides were worked out at the last late update (or since, by WorkOutBoth).
+  bool WorkedOutBoth() const { return _bothWorkedOut; }
+  /// Works out both sides now, for a reader that did not expect to read them this frame.
+  void WorkOutBoth();
   /// The side shown last frame (none while nothing is shown).
   bool Showing() const { return _showing; }
   bool ShowingRight() const { return _showRight; }
@@ -43,7 +55,12 @@ class HopPreview : public Component {
 
  private:
   void Hide();
+  /// Casts the glide of the sides asked for (all when `only` is negative) from where the hop
+  /// would end now; false without a skater to hop. `start` and `time` get each side's own.
+  bool Cast(int only, Vec3 (&start)[2], Vec3& forward, float (&time)[2]);
 
+  std::function<bool()> _reader;
+  bool _bothWorkedOut = false;
   bool _lands[2] = {false, false};
   Vec3 _landing[2] = {Vec3(0.0f), Vec3(0.0f)};
   bool _showing = false;

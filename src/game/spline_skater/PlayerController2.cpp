@@ -289,10 +289,19 @@ void PlayerController2::LeaveRails(bool left) {
 // === Hop and fall ============================================================================
 
 bool PlayerController2::HopEnd(bool right, Vec3& end, Vec3& forward) const {
+  Vec3 ends[2];
+  if (!HopEnds(ends, forward)) return false;
+  end = ends[right ? 1 : 0];
+  return true;
+}
+
+bool PlayerController2::HopEnds(Vec3 (&ends)[2], Vec3& forward) const {
   SplineSample s;
   if (!ProjectFollower(s)) return false;
   const Transform& self = GetTransform();
-  end = self.Position() + Axis::Up * HopUp + self.Forward() + s.Right * (right ? HopSide : -HopSide);
+  const Vec3 lifted = self.Position() + Axis::Up * HopUp + self.Forward();
+  ends[0] = lifted + s.Right * -HopSide;
+  ends[1] = lifted + s.Right * HopSide;
   const float yaw = Yaw(s.Rotation);
   forward = Euler(Vec3(0.0f, yaw, 0.0f)) * Axis::Forward;
   return true;

@@ -106,6 +106,9 @@ class PlayerController2 : public Component {
   /// Where a hop to that side starts its glide (the end of the hop's move), or nothing
   /// without a follower or spline.
   bool HopEnd(bool right, Vec3& end, Vec3& forward) const;
+  /// HopEnd of both sides from one projection: ends[0] the left, ends[1] the right; the
+  /// glide's forward is the same for both.
+  bool HopEnds(Vec3 (&ends)[2], Vec3& forward) const;
 
  private:
   bool ProjectFollower(SplineSample& sample) const;

@@ -97,5 +97,45 @@ TEST_F(HopPreviewTest, WithoutALandingOrWithSpikesOnTheWayTheLineIsFaint) {
   EXPECT_FALSE(line->Enabled()) << "put away once he leaves the limit";
 }
 
+TEST_F(HopPreviewTest, AReaderGetsBothSidesOnlyInTheFramesItSaysItReads) {
+  // A wide surface below the track: a hop either way, from anywhere, lands on it.
+  rig.Floor("Below", R::Tag::Tube, -6.0f, 0.0f, 200.0f, 60.0f);
+  TurnTo(75.0f);
+  EXPECT_TRUE(preview->LandsOn(true));
+  EXPECT_TRUE(preview->LandsOn(false)) << "without a reader both sides are worked out";
+
+  int asked = 0;
+  bool reads = false;
+  preview->SetReader([&] {
+    ++asked;
+    return reads;
+  });
+  runner.Frames(2);
+  EXPECT_EQ(asked, 2) << "asked once a frame";
+  EXPECT_TRUE(preview->LandsOn(true)) << "the side shown is always worked out";
+  EXPECT_FALSE(preview->LandsOn(false));
+  EXPECT_FALSE(preview->WorkedOutBoth());
+  preview->WorkOutBoth();
+  EXPECT_TRUE(preview->LandsOn(false)) << "a late reader gets the other side on asking";
+
+  reads = true;
+  runner.Frames(1);
+  EXPECT_TRUE(preview->WorkedOutBoth());
+  EXPECT_TRUE(preview->LandsOn(true));
+  EXPECT_TRUE(preview->LandsOn(false));
+
+  // Away from the limits nothing is shown: only a reader's frames cast at all.
+  reads = false;
+  TurnTo(0.0f);
+  EXPECT_FALSE(line->Enabled());
+  EXPECT_FALSE(preview->LandsOn(true));
+  EXPECT_FALSE(preview->LandsOn(false));
+  reads = true;
+  runner.Frames(1);
+  EXPECT_TRUE(preview->LandsOn(true)) << "cast for the reader though nothing is drawn";
+  EXPECT_TRUE(preview->LandsOn(false));
+  EXPECT_FALSE(line->Enabled());
+}
+
 }  // namespace
 }  // namespace tb
