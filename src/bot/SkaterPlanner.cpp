@@ -31,6 +31,8 @@ constexpr float kWallShare = 0.85f;
 // the skater waits for the landing.
 constexpr float kLipDegrees = 4.0f;
 constexpr float kLipShare = 0.9f;
+// Distance (units) that covers a projection's rounding when a piece is shown to be left out.
+constexpr float kSure = 0.05f;
 // The finger works in these units: one screen width of drag is this many.
 constexpr float kFingerScale = 100.0f;
 
@@ -61,28 +63,53 @@ std::vector<Vec3> Outline(const std::vector<const Collider*>& colliders) {
   return points;
 }
 
+// The box a collider's outline points lie in: its own box (in its own axes), else its bounds.
+void BoxOf(const Collider& c, Vec3& centre, std::array<Vec3, 3>& half) {
+  const ColliderGeometry g = c.Geometry();
+  if (g.Type == ColliderGeometry::Kind::Box) {
+    const Transform& t = c.GetGameObject().GetTransform();
+    centre = t.TransformPoint(g.Center);
+    for (int i = 0; i < 3; ++i) {
+      Vec3 side(0.0f);
+      side[i] = 0.5f * g.Size[i];
+      half[static_cast<size_t>(i)] = t.TransformVector(side);
+    }
+  } else {
+    const Bounds b = c.GetBounds();
+    centre = b.Center;
+    half = {Vec3(b.Extents.x, 0.0f, 0.0f), Vec3(0.0f, b.Extents.y, 0.0f), Vec3(0.0f, 0.0f, b.Extents.z)};
+  }
+}
+
 // Whether every one of `colliders` (the boxes its outline points lie in) stays
 // farther than `reach` from `track` over the window [from, to]: then so does every outline
 // point, and with it the point's place on the track.
 bool FarFromTrack(const std::vector<const Collider*>& colliders, const SplineComponent& track, float from, float to, float reach) {
   for (const Collider* c : colliders) {
-    const ColliderGeometry g = c->Geometry();
     Vec3 centre;
     std::array<Vec3, 3> half;
-    if (g.Type == ColliderGeometry::Kind::Box) {
-      const Transform& t = c->GetGameObject().GetTransform();
-      centre = t.TransformPoint(g.Center);
-      for (int i = 0; i < 3; ++i) {
-        Vec3 side(0.0f);
-        side[i] = 0.5f * g.Size[i];
-        half[static_cast<size_t>(i)] = t.TransformVector(side);
-      }
-    } else {
-      const Bounds b = c->GetBounds();
-      centre = b.Center;
-      half = {Vec3(b.Extents.x, 0.0f, 0.0f), Vec3(0.0f, b.Extents.y, 0.0f), Vec3(0.0f, 0.0f, b.Extents.z)};
-    }
+    BoxOf(*c, centre, half);
     if (!track.StaysFartherThan(centre, half, from, to, reach)) return false;
+  }
+  return true;
+}
+
+// Whether every outline point of `colliders` has its place on `track` past `past` in the
+// window [from, ...]: the stretch [from, past] stays farther from each box than the point
+// `witness` of the window beyond `past` lies from the box's farthest corner, so a nearer
+// place lies beyond it for every point of the box (`sure` covers the projection's rounding).
+bool LiesPast(const std::vector<const Collider*>& colliders, const SplineComponent& track, float from, float past, Vec3 witness,
+              float sure) {
+  for (const Collider* c : colliders) {
+    Vec3 centre;
+    std::array<Vec3, 3> half;
+    BoxOf(*c, centre, half);
+    float farthest = 0.0f;
+    for (int i = 0; i < 8; ++i) {
+      const Vec3 corner = centre + half[0] * ((i & 1) ? 1.0f : -1.0f) + half[1] * ((i & 2) ? 1.0f : -1.0f) + half[2] * ((i & 4) ? 1.0f : -1.0f);
+      farthest = std::max(farthest, glm::length(corner - witness));
+    }
+    if (!track.StaysFartherThan(centre, half, from, past, farthest + sure)) return false;
   }
   return true;
 }
@@ -99,6 +126,14 @@ void SkaterPlanner::Read(const World& world, const PlayerController2& skater, co
   const float halfWidth = skater.LeftRightSplineWidth * PlayerController2::EdgeShare;
 
   const float windowFrom = std::max(from, 0.0f), windowTo = std::min(to, 1.0f);
+  // Pieces whose every outline point would be left out are left out before they are
+  // outlined and projected (most of a reading's projections were theirs): on an open track
+  // those that stay beyond his head's reach from the centre line, and those whose every point
+  // lies on the window's stretch beyond the farthest a wall is looked for.
+  const float reachOut = skater.PlayerOffset + 1.2f + kSure;
+  const float past = at.Percent + (WallAhead + 0.5f) / length;
+  const bool pastInside = past < windowTo - 1.0f / length;
+  const Vec3 witness = pastInside ? track.EvaluatePosition(windowTo - 0.5f / length) : Vec3(0.0f);
   const auto add = [&](const GameObject& object, bool gate) {
     _readTransforms.push_back(&object.GetTransform());
     if (glm::length(object.GetTransform().Position() - rider) > WallAhead + 25.0f) return;
@@ -108,6 +143,8 @@ void SkaterPlanner::Read(const World& world, const PlayerController2& skater, co
     _colliders.Of(world, object, colliders);
     for (const Collider* c : colliders) _readTransforms.push_back(&c->GetGameObject().GetTransform());
     if (!gate && FarFromTrack(colliders, track, windowFrom, windowTo, kTrackReach)) return;
+    if (!flat && FarFromTrack(colliders, track, windowFrom, windowTo, reachOut)) return;
+    if (pastInside && LiesPast(colliders, track, windowFrom, past, witness, kSure)) return;
     const std::vector<Vec3> points = Outline(colliders);
     if (points.empty()) return;
     Piece p;
