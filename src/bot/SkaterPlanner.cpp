@@ -38,8 +38,8 @@ constexpr float kFingerScale = 100.0f;
 
 // Points over `colliders` (a piece's enabled ones), in world space: a box's corners, edge
 // middles, face middles and centre (in its own axes, so that a turned gate keeps its shape).
-std::vector<Vec3> Outline(const std::vector<const Collider*>& colliders) {
-  std::vector<Vec3> points;
+void Outline(const std::vector<const Collider*>& colliders, std::vector<Vec3>& points) {
+  points.clear();
   for (const Collider* c : colliders) {
     const ColliderGeometry g = c->Geometry();
     if (g.Type == ColliderGeometry::Kind::Box) {
@@ -60,7 +60,6 @@ std::vector<Vec3> Outline(const std::vector<const Collider*>& colliders) {
       points.push_back(b.Center + b.Extents * Vec3((i & 1) ? 1.0f : -1.0f, (i & 2) ? 1.0f : -1.0f, (i & 4) ? 1.0f : -1.0f));
     }
   }
-  return points;
 }
 
 // The box a collider's outline points lie in: its own box (in its own axes), else its bounds.
@@ -81,14 +80,34 @@ void BoxOf(const Collider& c, Vec3& centre, std::array<Vec3, 3>& half) {
   }
 }
 
+// How far `point` lies from the box `centre` ± `half` (square axes, as a collider's are). It
+// only spares asking the track about boxes that plainly come near: a wrong answer costs
+// time, not a result.
+float DistanceToBox(Vec3 point, Vec3 centre, const std::array<Vec3, 3>& half) {
+  const Vec3 d = point - centre;
+  float sum = 0.0f;
+  for (const Vec3& h : half) {
+    const float length = glm::length(h);
+    if (length < 1e-6f) continue;
+    const float out = std::max(std::abs(glm::dot(d, h)) / length - length, 0.0f);
+    sum += out * out;
+  }
+  return std::sqrt(sum);
+}
+
 // Whether every one of `colliders` (the boxes its outline points lie in) stays
 // farther than `reach` from `track` over the window [from, to]: then so does every outline
-// point, and with it the point's place on the track.
-bool FarFromTrack(const std::vector<const Collider*>& colliders, const SplineComponent& track, float from, float to, float reach) {
+// point, and with it the point's place on the track. `on` are points of the track in the
+// window: a box that comes within reach of one cannot stay farther, and is not asked.
+bool FarFromTrack(const std::vector<const Collider*>& colliders, const SplineComponent& track, float from, float to, float reach,
+                  const std::vector<Vec3>& on) {
   for (const Collider* c : colliders) {
     Vec3 centre;
     std::array<Vec3, 3> half;
     BoxOf(*c, centre, half);
+    for (const Vec3& p : on) {
+      if (DistanceToBox(p, centre, half) <= reach) return false;
+    }
     if (!track.StaysFartherThan(centre, half, from, to, reach)) return false;
   }
   return true;
@@ -98,8 +117,9 @@ bool FarFromTrack(const std::vector<const Collider*>& colliders, const SplineCom
 // window [from, ...]: the stretch [from, past] stays farther from each box than the point
 // `witness` of the window beyond `past` lies from the box's farthest corner, so a nearer
 // place lies beyond it for every point of the box (`sure` covers the projection's rounding).
+// `on` is a point of the stretch, as in FarFromTrack.
 bool LiesPast(const std::vector<const Collider*>& colliders, const SplineComponent& track, float from, float past, Vec3 witness,
-              float sure) {
+              float sure, Vec3 on) {
   for (const Collider* c : colliders) {
     Vec3 centre;
     std::array<Vec3, 3> half;
@@ -109,6 +129,7 @@ bool LiesPast(const std::vector<const Collider*>& colliders, const SplineCompone
       const Vec3 corner = centre + half[0] * ((i & 1) ? 1.0f : -1.0f) + half[1] * ((i & 2) ? 1.0f : -1.0f) + half[2] * ((i & 4) ? 1.0f : -1.0f);
       farthest = std::max(farthest, glm::length(corner - witness));
     }
+    if (DistanceToBox(on, centre, half) <= farthest + sure) return false;
     if (!track.StaysFartherThan(centre, half, from, past, farthest + sure)) return false;
   }
   return true;
@@ -134,18 +155,27 @@ void SkaterPlanner::Read(const World& world, const PlayerController2& skater, co
   const float past = at.Percent + (WallAhead + 0.5f) / length;
   const bool pastInside = past < windowTo - 1.0f / length;
   const Vec3 witness = pastInside ? track.EvaluatePosition(windowTo - 0.5f / length) : Vec3(0.0f);
+  // His own place on the track: a box that comes near it cannot be shown to stay away, so the
+  // track is not asked about it.
+  _onTrack.clear();
+  _onTrack.push_back(at.Position);
   const auto add = [&](const GameObject& object, bool gate) {
     _readTransforms.push_back(&object.GetTransform());
     if (glm::length(object.GetTransform().Position() - rider) > WallAhead + 25.0f) return;
     // A fail volume whose every collider stays out of reach of the track over the window is
     // the drop far below, as its outline would show: it is left out without being outlined.
-    std::vector<const Collider*> colliders;
+    std::vector<const Collider*>& colliders = _pieceColliders;
+    colliders.clear();
     _colliders.Of(world, object, colliders);
     for (const Collider* c : colliders) _readTransforms.push_back(&c->GetGameObject().GetTransform());
-    if (!gate && FarFromTrack(colliders, track, windowFrom, windowTo, kTrackReach)) return;
-    if (!flat && FarFromTrack(colliders, track, windowFrom, windowTo, reachOut)) return;
-    if (pastInside && LiesPast(colliders, track, windowFrom, past, witness, kSure)) return;
-    const std::vector<Vec3> points = Outline(colliders);
+    // (On an open track the first test leaves out all the second would, and more.)
+    if (!flat ? FarFromTrack(colliders, track, windowFrom, windowTo, reachOut, _onTrack)
+              : !gate && FarFromTrack(colliders, track, windowFrom, windowTo, kTrackReach, _onTrack)) {
+      return;
+    }
+    if (pastInside && LiesPast(colliders, track, windowFrom, past, witness, kSure, at.Position)) return;
+    Outline(colliders, _points);
+    const std::vector<Vec3>& points = _points;
     if (points.empty()) return;
     Piece p;
     p.Gate = gate;
@@ -188,14 +218,19 @@ void SkaterPlanner::Read(const World& world, const PlayerController2& skater, co
 float SkaterPlanner::Choose(float current, bool flat, float lo, float hi, float behind) const {
   const float margin = flat ? ShiftMargin : AngleMargin;
   const float step = flat ? 0.1f : 2.0f;
+  // The pieces that count, each with its weight, picked once for every candidate: nearer
+  // pieces weigh more, they leave less time to turn.
+  _counted.clear();
+  for (const Piece& p : _pieces) {
+    if (p.Wall || p.Far < -behind || p.Near > LookAhead) continue;
+    _counted.push_back({&p, 1.0f / (1.0f + std::max(p.Near, 0.0f) / 12.0f)});
+  }
   float best = current, bestCost = std::numeric_limits<float>::max();
   for (float a = lo; a <= hi + 1e-4f; a += step) {
     float cost = std::abs(a - current) * (flat ? 3.0f : 0.15f) + std::abs(a) * (flat ? 0.5f : 0.05f);
     const float sweepLo = std::min(a, current), sweepHi = std::max(a, current);
-    for (const Piece& p : _pieces) {
-      if (p.Wall || p.Far < -behind || p.Near > LookAhead) continue;
-      // Nearer pieces weigh more: they leave less time to turn.
-      const float weight = 1.0f / (1.0f + std::max(p.Near, 0.0f) / 12.0f);
+    for (const auto& [piece, weight] : _counted) {
+      const Piece& p = *piece;
       if (!p.Gate || p.Value <= 0) {
         const float penalty = (p.Gate ? 300.0f : 2000.0f) * weight;
         if (a >= p.Min - margin && a <= p.Max + margin) {

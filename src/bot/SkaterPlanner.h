@@ -20,6 +20,7 @@
 namespace tb {
 
 class BotFinger;
+class Collider;
 class HopPreview;
 class InputState;
 class PlayerController2;
@@ -86,6 +87,10 @@ class SkaterPlanner {
   TrackProjections _projections;  ///< the pieces' outline points on the track
   ColliderLists _colliders;       ///< the pieces' colliders
   std::vector<SplineSample> _samples;  ///< a piece's outline projected (kept for its room)
+  std::vector<Vec3> _points;           ///< a piece's outline (kept for its room)
+  std::vector<const Collider*> _pieceColliders;  ///< a piece's colliders (kept for its room)
+  std::vector<Vec3> _onTrack;          ///< places of the window, a reading's
+  mutable std::vector<std::pair<const Piece*, float>> _counted;  ///< Choose's pieces and weights
   Plan _plan;
 
   // The frame's reading, taken at the preview's late update, with what it depended on.
