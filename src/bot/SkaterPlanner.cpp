@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace tb {
@@ -137,10 +138,167 @@ bool LiesPast(const std::vector<const Collider*>& colliders, const SplineCompone
 
 }  // namespace
 
+// === Pieces' places on the track ============================================================
+
+namespace {
+
+std::array<uint32_t, 3> BitsOf(const Vec3& p) {
+  std::array<uint32_t, 3> key{};
+  std::memcpy(key.data(), &p, sizeof key);
+  return key;
+}
+
+enum class Need : uint8_t { Kept, Check, Fresh, Repeat };
+
+}  // namespace
+
+void SkaterPlanner::Reoutline(Outlined& piece, const std::vector<Vec3>& points) {
+  if (piece.Points.size() == points.size() &&
+      (points.empty() || std::memcmp(piece.Points.data(), points.data(), points.size() * sizeof(Vec3)) == 0)) {
+    return;
+  }
+  // A point that stays (by its bits) keeps its place, wherever it now comes in the outline.
+  std::unordered_map<std::array<uint32_t, 3>, Place, KeyHash> kept;
+  for (size_t i = 0; i < piece.Points.size(); ++i) {
+    if (piece.Places[i].Same >= 0) continue;
+    const auto key = BitsOf(piece.Points[i]);
+    if (piece.Places[i].Known) kept.emplace(key, piece.Places[i]);
+    const auto owner = _owners.find(key);
+    if (owner != _owners.end() && --owner->second <= 0) _owners.erase(owner);
+  }
+  piece.Points = points;
+  piece.Places.assign(points.size(), Place{});
+  std::unordered_map<std::array<uint32_t, 3>, int, KeyHash> first;
+  for (size_t i = 0; i < points.size(); ++i) {
+    const auto key = BitsOf(points[i]);
+    const auto [at, added] = first.try_emplace(key, static_cast<int>(i));
+    if (!added) {
+      piece.Places[i].Same = at->second;
+      continue;
+    }
+    if (const auto found = kept.find(key); found != kept.end()) piece.Places[i] = found->second;
+    ++_owners[key];
+  }
+  ++_ownersVersion;
+}
+
+void SkaterPlanner::ProjectPiece(const SplineComponent& track, Outlined& piece, float from, float to, std::vector<SplineSample>& out) {
+  const std::vector<Vec3>& points = piece.Points;
+  const size_t n = points.size();
+  out.resize(n);
+  from = std::isfinite(from) ? std::clamp(from, 0.0f, 1.0f) : 0.0f;
+  to = std::isfinite(to) ? std::clamp(to, 0.0f, 1.0f) : 1.0f;
+  if (from > to) std::swap(from, to);
+  piece.Used = true;
+
+  // What each point needs: kept while inside the window and nothing new comes nearer.
+  _needs.resize(n);
+  for (size_t i = 0; i < n; ++i) {
+    const Place& e = piece.Places[i];
+    Need need;
+    if (e.Same >= 0) {
+      need = Need::Repeat;
+    } else if (!e.Known || !(e.Sample.Percent > from && e.Sample.Percent < to)) {
+      need = Need::Fresh;
+    } else {
+      need = from < e.From || to > e.To ? Need::Check : Need::Kept;
+    }
+    _needs[i] = static_cast<uint8_t>(need);
+  }
+  const auto needs = [&](size_t i) { return static_cast<Need>(_needs[i]); };
+
+  // The window's new stretches, tested for a ball round the points kept over the same window.
+  const Place* group = nullptr;
+  Vec3 lo(std::numeric_limits<float>::max()), hi(std::numeric_limits<float>::lowest());
+  float farthest = 0.0f;
+  for (size_t i = 0; i < n; ++i) {
+    if (needs(i) != Need::Check) continue;
+    const Place& e = piece.Places[i];
+    if (!group) group = &e;
+    if (e.From != group->From || e.To != group->To) continue;
+    lo = glm::min(lo, points[i]);
+    hi = glm::max(hi, points[i]);
+    farthest = std::max(farthest, e.Distance);
+  }
+  bool startClear = false, endClear = false;
+  float groupFrom = 0.0f, groupTo = 0.0f;
+  if (group) {
+    groupFrom = group->From;
+    groupTo = group->To;
+    const Vec3 centre = 0.5f * (lo + hi);
+    float radius = 0.0f;
+    for (size_t i = 0; i < n; ++i) {
+      if (needs(i) == Need::Check && piece.Places[i].From == groupFrom && piece.Places[i].To == groupTo) {
+        radius = std::max(radius, glm::length(points[i] - centre));
+      }
+    }
+    const float reach = (farthest + radius) * (1.0f + 1e-3f) + 1e-3f;
+    startClear = !(from < groupFrom) || !track.MayComeWithin(centre, from, groupFrom, reach);
+    endClear = !(to > groupTo) || !track.MayComeWithin(centre, groupTo, to, reach);
+  }
+  for (size_t i = 0; i < n; ++i) {
+    if (needs(i) != Need::Check) continue;
+    Place& e = piece.Places[i];
+    const bool inGroup = e.From == groupFrom && e.To == groupTo;
+    const bool holds = !(from < e.From && !(inGroup && startClear) && track.MayComeWithin(points[i], from, e.From, e.Distance)) &&
+                       !(to > e.To && !(inGroup && endClear) && track.MayComeWithin(points[i], e.To, to, e.Distance));
+    if (holds) {
+      e.From = from;
+      e.To = to;
+      _needs[i] = static_cast<uint8_t>(Need::Kept);
+    } else {
+      _needs[i] = static_cast<uint8_t>(Need::Fresh);
+    }
+  }
+
+  // The rest afresh, as Project answers them.
+  for (size_t i = 0; i < n; ++i) {
+    if (needs(i) != Need::Fresh) continue;
+    if (!_hasRange || _range.Local.From != from || _range.Local.To != to) {
+      _range = track.MakeRange(from, to);
+      _hasRange = true;
+    }
+    Place& e = piece.Places[i];
+    if (!track.ProjectOntoStart(_range, points[i], e.Sample)) e.Sample = track.Project(points[i], from, to);
+    e.Distance = glm::length(points[i] - e.Sample.Position);
+    e.From = from;
+    e.To = to;
+    e.Known = true;
+    e.HasRadial = e.HasAcross = false;
+  }
+  for (size_t i = 0; i < n; ++i) {
+    const Place& e = piece.Places[i];
+    out[i] = (e.Same >= 0 ? piece.Places[static_cast<size_t>(e.Same)] : e).Sample;
+  }
+}
+
+void SkaterPlanner::SweepPieces() {
+  for (auto it = _outlined.begin(); it != _outlined.end();) {
+    if (it->second.Used) {
+      it->second.Used = false;
+      ++it;
+      continue;
+    }
+    Reoutline(it->second, {});
+    it = _outlined.erase(it);
+  }
+}
+
 void SkaterPlanner::Read(const World& world, const PlayerController2& skater, const SplineSample& at, bool flat) {
   _pieces.clear();
   _readTransforms.clear();
   const SplineComponent& track = *skater.TubeSpline;
+  // Another track, or this one changed or moved: no place found before holds.
+  if (&track != _outlinedTrack || track.ChangeVersion() != _outlinedTrackVersion ||
+      track.GetTransform().ChangeVersion() != _outlinedPoseVersion) {
+    _outlined.clear();
+    _owners.clear();
+    ++_ownersVersion;
+    _hasRange = false;
+    _outlinedTrack = &track;
+    _outlinedTrackVersion = track.ChangeVersion();
+    _outlinedPoseVersion = track.GetTransform().ChangeVersion();
+  }
   const float length = std::max(track.Length(), 1e-3f);
   const Vec3 rider = skater.GetTransform().Position();
   const float from = at.Percent - 6.0f / length, to = at.Percent + (WallAhead + 10.0f) / length;
@@ -183,11 +341,36 @@ void SkaterPlanner::Read(const World& world, const PlayerController2& skater, co
     p.Far = p.Max = std::numeric_limits<float>::lowest();
     float nearest = std::numeric_limits<float>::max();
     bool any = false;
-    _projections.ProjectMany(track, points, windowFrom, windowTo, _samples);
+    // The piece keeps its points' places; one whose point another piece holds too (or with a
+    // point out of all bounds) goes through the shared projections, as every piece once did.
+    Outlined& outlined = _outlined[&object];
+    Reoutline(outlined, points);
+    if (outlined.SharedAt != _ownersVersion) {
+      outlined.SharedAt = _ownersVersion;
+      outlined.Shared = std::any_of(points.begin(), points.end(), [&](const Vec3& q) {
+        const auto owner = _owners.find(BitsOf(q));
+        return !std::isfinite(q.x) || !std::isfinite(q.y) || !std::isfinite(q.z) || (owner != _owners.end() && owner->second > 1);
+      });
+    }
+    Place* places = nullptr;
+    if (outlined.Shared) {
+      outlined.Used = true;
+      for (Place& place : outlined.Places) place.Known = false;
+      _projections.ProjectMany(track, points, windowFrom, windowTo, _samples);
+    } else {
+      ProjectPiece(track, outlined, windowFrom, windowTo, _samples);
+      places = outlined.Places.data();
+    }
     for (size_t i = 0; i < points.size(); ++i) {
       const Vec3& q = points[i];
       const SplineSample& s = _samples[i];
-      const float radial = glm::length(q - s.Position);
+      // What a kept place gave before it gives again: the same point, the same place.
+      Place* place = places ? &places[places[i].Same >= 0 ? static_cast<size_t>(places[i].Same) : i] : nullptr;
+      if (place && !place->HasRadial) {
+        place->Radial = glm::length(q - s.Position);
+        place->HasRadial = true;
+      }
+      const float radial = place ? place->Radial : glm::length(q - s.Position);
       nearest = std::min(nearest, radial);
       // On an open track only what reaches the skater's body counts: from his feet on the
       // wall to his head, toward the centre line.
@@ -196,7 +379,13 @@ void SkaterPlanner::Read(const World& world, const PlayerController2& skater, co
       const float ahead = (s.Percent - at.Percent) * length;
       p.Near = std::min(p.Near, ahead);
       p.Far = std::max(p.Far, ahead);
-      const float across = flat ? glm::dot(q - s.Position, s.Right) : BotPerception::AngleAround(s, q);
+      const auto acrossOf = [&] { return flat ? glm::dot(q - s.Position, s.Right) : BotPerception::AngleAround(s, q); };
+      if (place && (!place->HasAcross || place->AcrossFlat != flat)) {
+        place->Across = acrossOf();
+        place->HasAcross = true;
+        place->AcrossFlat = flat;
+      }
+      const float across = place ? place->Across : acrossOf();
       p.Min = std::min(p.Min, across);
       p.Max = std::max(p.Max, across);
     }
@@ -213,6 +402,7 @@ void SkaterPlanner::Read(const World& world, const PlayerController2& skater, co
   for (GateComponent* gate : world.FindObjectsOfType<GateComponent>()) add(gate->GetGameObject(), true);
   for (GameObject* fail : world.FindObjectsWithTag(R::Tag::Fail)) add(*fail, false);
   _projections.Sweep();
+  SweepPieces();
 }
 
 float SkaterPlanner::Choose(float current, bool flat, float lo, float hi, float behind) const {

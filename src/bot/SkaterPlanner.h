@@ -12,15 +12,19 @@
 #include "engine/Handle.h"
 #include "engine/Math.h"
 #include "engine/Spline.h"
+#include "engine/SplineComponent.h"
 
+#include <array>
 #include <cstdint>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 namespace tb {
 
 class BotFinger;
 class Collider;
+class GameObject;
 class HopPreview;
 class InputState;
 class PlayerController2;
@@ -63,6 +67,34 @@ class SkaterPlanner {
     bool Wall = false;
   };
   void Read(const World& world, const PlayerController2& skater, const SplineSample& at, bool flat);
+
+  /// A piece's outline points with their places on the track, kept with the piece from one
+  /// reading to the next. A place is kept while it stays the nearest over the sliding window,
+  /// decided as TrackProjections decides it (same tests, same order), without its lookups:
+  /// a piece's points come in the same order every frame.
+  struct Place {
+    SplineSample Sample;
+    float Distance = 0.0f;         ///< from the point to Sample.Position
+    float From = 0.0f, To = 0.0f;  ///< the window the sample is the nearest place of
+    bool Known = false;
+    int Same = -1;  ///< an earlier point of the piece with the same bits, whose place it takes
+    // What the reading makes of the point and its place (worked out again with the place).
+    bool HasRadial = false, HasAcross = false, AcrossFlat = false;
+    float Radial = 0.0f, Across = 0.0f;
+  };
+  struct Outlined {
+    std::vector<Vec3> Points;
+    std::vector<Place> Places;
+    bool Used = false;
+    uint64_t SharedAt = ~uint64_t{0};  ///< _ownersVersion when Shared was worked out
+    bool Shared = false;               ///< a point of it is also another piece's
+  };
+  /// Puts `points` into `piece` (keeping the places of points that stay as they were).
+  void Reoutline(Outlined& piece, const std::vector<Vec3>& points);
+  /// The places of `piece`'s points over [from, to], into `out`, as TrackProjections would.
+  void ProjectPiece(const SplineComponent& track, Outlined& piece, float from, float to, std::vector<SplineSample>& out);
+  /// Forgets the pieces not read since the last call.
+  void SweepPieces();
   /// The nearest wall to hop among the pieces read, or null.
   const Piece* NearestWall() const;
   /// What the frame's reading depended on, so that a reading taken earlier in the frame is
@@ -84,7 +116,20 @@ class SkaterPlanner {
   float Choose(float current, bool flat, float lo, float hi, float behind) const;
 
   std::vector<Piece> _pieces;
-  TrackProjections _projections;  ///< the pieces' outline points on the track
+  TrackProjections _projections;  ///< the outline points of pieces that share a point with another
+  std::unordered_map<const GameObject*, Outlined> _outlined;  ///< every other piece's, by its object
+  struct KeyHash {
+    size_t operator()(const std::array<uint32_t, 3>& k) const {
+      return (static_cast<size_t>(k[0]) * 0x9e3779b1u) ^ (static_cast<size_t>(k[1]) * 0x85ebca77u) ^ (static_cast<size_t>(k[2]) * 0xc2b2ae3du);
+    }
+  };
+  std::unordered_map<std::array<uint32_t, 3>, int, KeyHash> _owners;  ///< how many pieces hold a point (by its bits)
+  uint64_t _ownersVersion = 0;
+  const SplineComponent* _outlinedTrack = nullptr;
+  uint64_t _outlinedTrackVersion = 0, _outlinedPoseVersion = 0;
+  SplineComponent::Range _range;  ///< the window of the last fresh places, made ready for points behind it
+  bool _hasRange = false;
+  std::vector<uint8_t> _needs;  ///< ProjectPiece's, kept for its room
   ColliderLists _colliders;       ///< the pieces' colliders
   std::vector<SplineSample> _samples;  ///< a piece's outline projected (kept for its room)
   std::vector<Vec3> _points;           ///< a piece's outline (kept for its room)
