@@ -207,33 +207,52 @@ BotPerception::View CubePlanner::Look(const World& world, double now) {
 }
 
 float CubePlanner::Cost(const BotPerception::View& view, float angle) const {
+  Weigh(view);
+  return WeighedCost(angle);
+}
+
+void CubePlanner::Weigh(const BotPerception::View& view) const {
   const float speed = std::max(view.Speed, 5.0f);
   const float lookAhead = std::max(MinLookAhead, speed * LookAheadSeconds);
-  const float current = view.RiderAngle;
-  const int mine = view.RiderNumber.value_or(0);
-  const float margin = WallMargin + _playerHalfAngle;
+  _costSpeed = speed;
+  _costCurrent = view.RiderAngle;
+  _costMine = view.RiderNumber.value_or(0);
+  _costMargin = WallMargin + _playerHalfAngle;
   const Piece* target = ChooseTarget(view);
-  float cost = 0.0f;
-
+  // The pieces that can count at some angle, in the view's order, each with its weight.
+  _weighed.clear();
   for (const Piece& piece : view.Pieces) {
-    const float near = std::max(piece.AheadNear, 0.0f);
-    const float weight = 1.0f + 2.0f * (1.0f - std::clamp(near / lookAhead, 0.0f, 1.0f));
     if (piece.Kind == Kind::Fail) {
       if (piece.FullCircle || piece.AheadFar < -1.0f) continue;
+    } else if (piece.Kind != Kind::Rider || piece.FullCircle || !piece.Value) {
+      continue;  // the guard spans the track
+    } else if (*piece.Value <= _costMine && &piece != target) {
+      continue;  // only the chosen cube pulls: chasing two at once catches neither
+    }
+    const float near = std::max(piece.AheadNear, 0.0f);
+    _weighed.push_back({&piece, 1.0f + 2.0f * (1.0f - std::clamp(near / lookAhead, 0.0f, 1.0f))});
+  }
+}
+
+float CubePlanner::WeighedCost(float angle) const {
+  const float current = _costCurrent;
+  const int mine = _costMine;
+  const float margin = _costMargin;
+  // The cube reaches the spikes while it is still turning: the way there counts too.
+  const float turnTime = std::abs(angle - current) / TurnRate;
+  float cost = 0.0f;
+  for (const auto& [p, weight] : _weighed) {
+    const Piece& piece = *p;
+    if (piece.Kind == Kind::Fail) {
       if (Inside(piece, angle, margin) > 0.0f) cost += kWall * weight;
-      // The cube reaches the spikes while it is still turning: the way there counts too.
-      const float turnTime = std::abs(angle - current) / TurnRate;
       // Only the spikes themselves count on the way (the cube's own width and a hair): a cube
       // already within the margin may always turn away.
-      if (piece.AheadNear < speed * turnTime + 2.0f && Sweeps(piece, current, angle, _playerHalfAngle + 2.0f)) {
+      if (piece.AheadNear < _costSpeed * turnTime + 2.0f && Sweeps(piece, current, angle, _playerHalfAngle + 2.0f)) {
         cost += kSweep * weight;
       }
       continue;
     }
-    if (piece.Kind != Kind::Rider || piece.FullCircle || !piece.Value) continue;  // the guard spans the track
     if (*piece.Value <= mine) {
-      // Only the chosen cube pulls: chasing two at once catches neither.
-      if (&piece != target) continue;
       const float in = Inside(piece, angle, _playerHalfAngle + 3.0f);
       if (in <= 0.0f) continue;
       const float bonus = 1.0f + std::min(static_cast<float>(*piece.Value) / static_cast<float>(std::max(mine, 1)), 1.0f);
@@ -265,8 +284,9 @@ BotPlanner::Plan CubePlanner::Decide(const BotPerception::View& view) {
   BotPlanner::Plan plan;
   float best = 0.0f, bestCost = 0.0f;
   bool first = true;
+  Weigh(view);
   for (float a = -MaxAngle; a <= MaxAngle + 1e-3f; a += AngleStep) {
-    const float c = Cost(view, a);
+    const float c = WeighedCost(a);
     if (first || c < bestCost) {
       best = a;
       bestCost = c;

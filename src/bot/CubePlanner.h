@@ -53,6 +53,11 @@ class CubePlanner {
   /// The cube to chase in `view`, or null.
   const BotPerception::Piece* ChooseTarget(const BotPerception::View& view) const;
   void AddVolume(BotPerception::View& view, const GameObject& volume, BotPerception::PieceKind kind, float lookAhead);
+  /// What Cost takes from `view` at every angle, worked out once: the pieces that count with
+  /// their weights, the chosen cube among them.
+  void Weigh(const BotPerception::View& view) const;
+  /// Cost at `angle` of the view last weighed.
+  float WeighedCost(float angle) const;
 
   Handle<LevelComponent> _level;
   Handle<SplineComponent> _track;
@@ -67,6 +72,10 @@ class CubePlanner {
   float _speed = 0.0f;
   float _playerHalfAngle = 6.0f;
   float _lastWanted = 0.0f;
+  // What Weigh took from the view.
+  mutable std::vector<std::pair<const BotPerception::Piece*, float>> _weighed;
+  mutable float _costSpeed = 0.0f, _costCurrent = 0.0f, _costMargin = 0.0f;
+  mutable int _costMine = 0;
 };
 
 }  // namespace tb
