@@ -1,6 +1,7 @@
 #include "bot/CubePlanner.h"
 
 #include "bot/BotAngles.h"
+#include "bot/PieceBoxes.h"
 #include "engine/GameObject.h"
 #include "engine/SplineComponent.h"
 #include "engine/World.h"
@@ -28,6 +29,7 @@ constexpr float kSweep = 600.0f;     // and so does turning through them on the 
 constexpr float kPrey = 60.0f;       // a cube to absorb
 constexpr float kBigger = 15.0f;     // a bigger cube only bounces off: worth a small detour
 constexpr float kBehind = -6.0f;     // cubes this far behind still catch up with the player
+constexpr float kSure = 0.05f;       // units that cover a projection's rounding when a volume is left out unprojected
 
 /// How far `angle` is inside the piece's arc widened by `margin` on each side: 1 at its
 /// middle, 0 at the widened edge, negative outside.
@@ -125,11 +127,22 @@ void CubePlanner::AddVolume(BotPerception::View& view, const GameObject& volume,
   if (glm::length(volume.GetTransform().Position() - view.RiderPosition) > lookAhead + 20.0f) return;
   std::vector<const Collider*> colliders;
   _colliders.Of(volume.GetWorld(), volume, colliders);
+  const float length = view.TrackLength;
+  const float from = view.RiderSample.Percent - 8.0f / length, to = view.RiderSample.Percent + (lookAhead + 10.0f) / length;
+  if (colliders.empty()) return;
+  // A volume whose every corner has its place on the track beyond what is looked at would be
+  // left out below: it is left out without being projected.
+  const float windowFrom = std::clamp(std::min(from, to), 0.0f, 1.0f), windowTo = std::clamp(std::max(from, to), 0.0f, 1.0f);
+  const float beyond = view.RiderSample.Percent + (lookAhead + 0.5f) / length;
+  const Vec3 on = view.RiderSample.Position;
+  if (beyond < windowTo - 1.0f / length && beyond > windowFrom &&
+      PieceBoxes::NearestOutside(colliders, *view.Track, windowFrom, beyond, view.Track->EvaluatePosition(windowTo - 0.5f / length), kSure,
+                                 on)) {
+    return;
+  }
   std::vector<Vec3> points;
   for (const Collider* c : colliders) Corners(*c, points);
   if (points.empty()) return;
-  const float length = view.TrackLength;
-  const float from = view.RiderSample.Percent - 8.0f / length, to = view.RiderSample.Percent + (lookAhead + 10.0f) / length;
   Piece piece;
   piece.Kind = kind;
   piece.AheadNear = std::numeric_limits<float>::max();

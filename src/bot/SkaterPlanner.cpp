@@ -2,6 +2,7 @@
 
 #include "bot/BotFinger.h"
 #include "bot/BotPerception.h"
+#include "bot/PieceBoxes.h"
 #include "engine/GameObject.h"
 #include "engine/SplineComponent.h"
 #include "engine/World.h"
@@ -61,79 +62,6 @@ void Outline(const std::vector<const Collider*>& colliders, std::vector<Vec3>& p
       points.push_back(b.Center + b.Extents * Vec3((i & 1) ? 1.0f : -1.0f, (i & 2) ? 1.0f : -1.0f, (i & 4) ? 1.0f : -1.0f));
     }
   }
-}
-
-// The box a collider's outline points lie in: its own box (in its own axes), else its bounds.
-void BoxOf(const Collider& c, Vec3& centre, std::array<Vec3, 3>& half) {
-  const ColliderGeometry g = c.Geometry();
-  if (g.Type == ColliderGeometry::Kind::Box) {
-    const Transform& t = c.GetGameObject().GetTransform();
-    centre = t.TransformPoint(g.Center);
-    for (int i = 0; i < 3; ++i) {
-      Vec3 side(0.0f);
-      side[i] = 0.5f * g.Size[i];
-      half[static_cast<size_t>(i)] = t.TransformVector(side);
-    }
-  } else {
-    const Bounds b = c.GetBounds();
-    centre = b.Center;
-    half = {Vec3(b.Extents.x, 0.0f, 0.0f), Vec3(0.0f, b.Extents.y, 0.0f), Vec3(0.0f, 0.0f, b.Extents.z)};
-  }
-}
-
-// How far `point` lies from the box `centre` ± `half` (square axes, as a collider's are). It
-// only spares asking the track about boxes that plainly come near: a wrong answer costs
-// time, not a result.
-float DistanceToBox(Vec3 point, Vec3 centre, const std::array<Vec3, 3>& half) {
-  const Vec3 d = point - centre;
-  float sum = 0.0f;
-  for (const Vec3& h : half) {
-    const float length = glm::length(h);
-    if (length < 1e-6f) continue;
-    const float out = std::max(std::abs(glm::dot(d, h)) / length - length, 0.0f);
-    sum += out * out;
-  }
-  return std::sqrt(sum);
-}
-
-// Whether every one of `colliders` (the boxes its outline points lie in) stays
-// farther than `reach` from `track` over the window [from, to]: then so does every outline
-// point, and with it the point's place on the track. `on` are points of the track in the
-// window: a box that comes within reach of one cannot stay farther, and is not asked.
-bool FarFromTrack(const std::vector<const Collider*>& colliders, const SplineComponent& track, float from, float to, float reach,
-                  const std::vector<Vec3>& on) {
-  for (const Collider* c : colliders) {
-    Vec3 centre;
-    std::array<Vec3, 3> half;
-    BoxOf(*c, centre, half);
-    for (const Vec3& p : on) {
-      if (DistanceToBox(p, centre, half) <= reach) return false;
-    }
-    if (!track.StaysFartherThan(centre, half, from, to, reach)) return false;
-  }
-  return true;
-}
-
-// Whether every outline point of `colliders` has its place on `track` past `past` in the
-// window [from, ...]: the stretch [from, past] stays farther from each box than the point
-// `witness` of the window beyond `past` lies from the box's farthest corner, so a nearer
-// place lies beyond it for every point of the box (`sure` covers the projection's rounding).
-// `on` is a point of the stretch, as in FarFromTrack.
-bool LiesPast(const std::vector<const Collider*>& colliders, const SplineComponent& track, float from, float past, Vec3 witness,
-              float sure, Vec3 on) {
-  for (const Collider* c : colliders) {
-    Vec3 centre;
-    std::array<Vec3, 3> half;
-    BoxOf(*c, centre, half);
-    float farthest = 0.0f;
-    for (int i = 0; i < 8; ++i) {
-      const Vec3 corner = centre + half[0] * ((i & 1) ? 1.0f : -1.0f) + half[1] * ((i & 2) ? 1.0f : -1.0f) + half[2] * ((i & 4) ? 1.0f : -1.0f);
-      farthest = std::max(farthest, glm::length(corner - witness));
-    }
-    if (DistanceToBox(on, centre, half) <= farthest + sure) return false;
-    if (!track.StaysFartherThan(centre, half, from, past, farthest + sure)) return false;
-  }
-  return true;
 }
 
 }  // namespace
@@ -327,11 +255,11 @@ void SkaterPlanner::Read(const World& world, const PlayerController2& skater, co
     _colliders.Of(world, object, colliders);
     for (const Collider* c : colliders) _readTransforms.push_back(&c->GetGameObject().GetTransform());
     // (On an open track the first test leaves out all the second would, and more.)
-    if (!flat ? FarFromTrack(colliders, track, windowFrom, windowTo, reachOut, _onTrack)
-              : !gate && FarFromTrack(colliders, track, windowFrom, windowTo, kTrackReach, _onTrack)) {
+    if (!flat ? PieceBoxes::FarFromTrack(colliders, track, windowFrom, windowTo, reachOut, _onTrack)
+              : !gate && PieceBoxes::FarFromTrack(colliders, track, windowFrom, windowTo, kTrackReach, _onTrack)) {
       return;
     }
-    if (pastInside && LiesPast(colliders, track, windowFrom, past, witness, kSure, at.Position)) return;
+    if (pastInside && PieceBoxes::NearestOutside(colliders, track, windowFrom, past, witness, kSure, at.Position)) return;
     Outline(colliders, _points);
     const std::vector<Vec3>& points = _points;
     if (points.empty()) return;
