@@ -38,6 +38,24 @@ constexpr float kTurnRate = 150.0f;  // degrees a turn takes per second
 constexpr float kBlock = 2.0f;       // edge of the blocks the creature is counted in
 constexpr float kAimRay = 100.0f;    // the cannon's aiming ray reaches this far
 
+/// Wrap180 bit for bit, without the division in the angles that are already within a turn or
+/// two of the fold, as nearly all are: fmod leaves those as they are, or one turn less, exactly.
+float Fold180(float degrees) {
+  const float y = degrees + 180.0f;
+  float d;
+  if (y >= 0.0f && y < 360.0f) {
+    d = y;
+  } else if (y >= 360.0f && y < 720.0f) {
+    d = y - 360.0f;
+  } else if (y < 0.0f && y > -360.0f) {
+    d = y;
+  } else {
+    d = std::fmod(y, 360.0f);
+  }
+  if (d < 0.0f) d += 360.0f;
+  return d - 180.0f;
+}
+
 /// The number a gate's label shows (its value), if any.
 std::optional<int> GateValue(const GameObject& gate) {
   if (const TextLabel* label = gate.GetComponentInChildren<TextLabel>()) return BotPerception::ReadNumber(label->GetText());
@@ -101,6 +119,7 @@ void MarblePlanner::LearnLevel(World& world) {
   }
   for (GameObject* bumper : world.FindObjectsWithTag(R::Tag::JumpTrigger)) _bumpers.emplace_back(bumper);
   _lastWanted = 0.0f;
+  _projections.Clear();
   _cannon = {};
   _activeSince = -1.0;
   _heldFrames = -1;
@@ -119,7 +138,9 @@ void MarblePlanner::Read(World& world) {
   auto inReach = [&](Vec3 p) { return !(glm::distance(p, at) > LookAhead + 8.0f); };
   auto add = [&](Piece::Kind kind, Vec3 p, float halfWidth) {
     if (!inReach(p)) return;
-    const SplineSample s = track->Project(p, std::max(from, 0.0f), std::min(to, 1.0f));
+    // Waiting marbles, gates and bumpers stand still: their places on the track mostly hold
+    // from one frame to the next, and are found again only when the window could change them.
+    const SplineSample s = _projections.Project(*track, p, std::max(from, 0.0f), std::min(to, 1.0f));
     const float ahead = (s.Percent - me.Percent) * length;
     if (ahead < -1.0f || ahead > LookAhead) return;
     const float radius = std::max(glm::length(p - s.Position), 0.5f);
@@ -161,6 +182,7 @@ void MarblePlanner::Read(World& world) {
     const Transform& t = bumper->GetTransform();
     add(Piece::Kind::Bumper, t.Position() + t.Up() * 0.5f, 1.1f);
   }
+  _projections.Sweep();
 }
 
 float MarblePlanner::Cost(float angle) const {
@@ -169,7 +191,7 @@ float MarblePlanner::Cost(float angle) const {
   const float turnTime = std::abs(angle - _riderAngle) / kTurnRate;
   const float passedBy = 10.0f * turnTime - 2.0f;
   for (const Piece& piece : _pieces) {
-    const float gap = std::abs(Wrap180(angle - piece.Angle));
+    const float gap = std::abs(Fold180(angle - piece.Angle));
     const float in = 1.0f - gap / piece.Reach;
     const bool inTime = piece.Ahead > passedBy;
     switch (piece.Type) {

@@ -7,6 +7,7 @@
 // still stands, holds a moment and lets go, ball by ball, until the cannon is empty.
 
 #include "bot/BotFinger.h"
+#include "bot/TrackProjections.h"
 #include "engine/Fields.h"
 #include "engine/Handle.h"
 #include "engine/Math.h"
@@ -89,6 +90,7 @@ class MarblePlanner {
   std::unordered_map<const GameObject*, Handle<MeshCollider>> _shapes;  // of _centresOf's voxels
   std::vector<Handle<GameObject>> _gates, _bumpers;
   std::vector<Piece> _pieces;
+  TrackProjections _projections;  ///< the pieces' places on the track
   float _riderAngle = 0.0f;
   float _lastWanted = 0.0f;
   // The cannon: when it took over, the touch in progress and when the last one ended.
