@@ -254,12 +254,18 @@ void SkaterPlanner::Read(const World& world, const PlayerController2& skater, co
     colliders.clear();
     _colliders.Of(world, object, colliders);
     for (const Collider* c : colliders) _readTransforms.push_back(&c->GetGameObject().GetTransform());
+    // A piece read last frame near the track, or within the look ahead, is not shown to be
+    // out now: it was not then, and it hardly moved against the window. (The tests only spare
+    // work: a piece not left out here is read to the end and left out there if it must be.)
+    const auto last = _outlined.find(&object);
+    const bool wasNear = last != _outlined.end() && last->second.NearTrack;
+    const bool wasWithin = last != _outlined.end() && last->second.Within;
     // (On an open track the first test leaves out all the second would, and more.)
-    if (!flat ? PieceBoxes::FarFromTrack(colliders, track, windowFrom, windowTo, reachOut, _onTrack)
-              : !gate && PieceBoxes::FarFromTrack(colliders, track, windowFrom, windowTo, kTrackReach, _onTrack)) {
+    if (!wasNear && (!flat ? PieceBoxes::FarFromTrack(colliders, track, windowFrom, windowTo, reachOut, _onTrack)
+                           : !gate && PieceBoxes::FarFromTrack(colliders, track, windowFrom, windowTo, kTrackReach, _onTrack))) {
       return;
     }
-    if (pastInside && PieceBoxes::NearestOutside(colliders, track, windowFrom, past, witness, kSure, at.Position)) return;
+    if (!wasWithin && pastInside && PieceBoxes::NearestOutside(colliders, track, windowFrom, past, witness, kSure, at.Position)) return;
     Outline(colliders, _points);
     const std::vector<Vec3>& points = _points;
     if (points.empty()) return;
@@ -317,6 +323,8 @@ void SkaterPlanner::Read(const World& world, const PlayerController2& skater, co
       p.Min = std::min(p.Min, across);
       p.Max = std::max(p.Max, across);
     }
+    outlined.NearTrack = nearest <= (flat ? kTrackReach : reachOut);
+    outlined.Within = any && p.Near <= WallAhead;
     if (!any || p.Far < -6.0f || p.Near > WallAhead) return;
     if (!gate && nearest > kTrackReach) return;  // the drop far below
     p.Wall = !gate && (flat ? p.Max - p.Min >= 2.0f * halfWidth * kWallShare : p.Max - p.Min >= kWallDegrees);

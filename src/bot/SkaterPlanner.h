@@ -88,6 +88,8 @@ class SkaterPlanner {
     bool Used = false;
     uint64_t SharedAt = ~uint64_t{0};  ///< _ownersVersion when Shared was worked out
     bool Shared = false;               ///< a point of it is also another piece's
+    bool NearTrack = false;  ///< a point of it came within the reach that leaves pieces out
+    bool Within = false;     ///< it lay within the look ahead
   };
   /// Puts `points` into `piece` (keeping the places of points that stay as they were).
   void Reoutline(Outlined& piece, const std::vector<Vec3>& points);
