@@ -470,7 +470,11 @@ bool SkaterPlanner::Drive(World& world, BotFinger& finger) {
     return true;
   }
 
-  if (!kept) Read(world, *skater, at, flat);
+  if (kept) {
+    ++_readingsKept;
+  } else {
+    Read(world, *skater, at, flat);
+  }
   // The angle he is being turned to (his body follows a frame later), or his shift.
   const Transform* rotator = skater->Rotator();
   const float measured = flat ? skater->SplineLeftRight()
@@ -490,7 +494,10 @@ bool SkaterPlanner::Drive(World& world, BotFinger& finger) {
     HopPreview* preview = world.FindObjectOfType<HopPreview>();
     // A reading taken only now (something moved since the preview asked) may find a wall the
     // preview did not expect: both sides are cast now then.
-    if (preview && !preview->WorkedOutBoth()) preview->WorkOutBoth();
+    if (preview && !preview->WorkedOutBoth()) {
+      ++_lateCasts;
+      preview->WorkOutBoth();
+    }
     const auto landsPast = [&](bool right) {
       Vec3 spot;
       if (!preview || !preview->LandsOn(right, &spot)) return false;

@@ -56,6 +56,11 @@ class SkaterPlanner {
     bool OnRails = false, InAir = false;
   };
   const Plan& LastPlan() const { return _plan; }
+  /// Frames whose pieces were read at the hop preview's late update and held at the frame's
+  /// end; and frames that met a wall the preview had not cast both sides for (the preview
+  /// casts them then, later in the frame than it would have). For tests and for reading a run.
+  uint64_t ReadingsKept() const { return _readingsKept; }
+  uint64_t LateCasts() const { return _lateCasts; }
 
  private:
   /// A piece ahead: its stretch along the track and its span round it (or across it).
@@ -145,6 +150,7 @@ class SkaterPlanner {
   SplineSample _readAt;      ///< the skater's place on the track, as the reading found it
   std::vector<const Transform*> _readTransforms;  ///< the poses the last Read looked at
   int64_t _droveFrame = -1;  ///< the last frame Drive ran
+  uint64_t _readingsKept = 0, _lateCasts = 0;
   uint64_t _previewTypes = ~uint64_t{0};
   Handle<HopPreview> _asked;
   std::shared_ptr<int> _alive = std::make_shared<int>(0);  ///< the preview's question ends with the planner
