@@ -384,21 +384,24 @@ const SkaterPlanner::Piece* SkaterPlanner::NearestWall() const {
   return wall;
 }
 
-SkaterPlanner::Reading SkaterPlanner::Fingerprint(const World& world, const PlayerController2& skater) const {
+SkaterPlanner::Reading SkaterPlanner::Fingerprint(const World& world, const PlayerController2& skater, const Reading* against) const {
   Reading r;
   r.Frame = world.GetClock().FrameCount;
   r.Skater = &skater;
   r.Track = skater.TubeSpline.Get();
-  // Any object made, destroyed or moved in the hierarchy moves the structure; any pose the
+  // Any object made or destroyed, or moved in the hierarchy, moves the structure; any pose the
   // reading looked at (the rider's, the track's, every piece's and its colliders') moves its
   // own version, and versions only grow, so their sum moves with any of them.
   r.Structure = world.StructureVersion();
   r.FailTags = world.TagChanges(R::Tag::Fail);
+  r.OnTrack = !skater.OnRails() && !skater.InAir();
+  // The poses are read only while the structure stands: an object destroyed since the reading
+  // has taken its transform with it.
+  if (against && r.Structure != against->Structure) return r;
   uint64_t poses = skater.GetTransform().ChangeVersion();
   if (r.Track) poses += r.Track->ChangeVersion() + r.Track->GetTransform().ChangeVersion();
   for (const Transform* t : _readTransforms) poses += t->ChangeVersion();
   r.Poses = poses;
-  r.OnTrack = !skater.OnRails() && !skater.InAir();
   return r;
 }
 
@@ -445,7 +448,7 @@ bool SkaterPlanner::Drive(World& world, BotFinger& finger) {
   const SplineComponent& track = *skater->TubeSpline;
   const Vec3 rider = skater->GetTransform().Position();
   // The reading the preview's question took this frame holds while nothing it read changed.
-  const Reading now = _reading.Frame == _droveFrame ? Fingerprint(world, *skater) : Reading{};
+  const Reading now = _reading.Frame == _droveFrame ? Fingerprint(world, *skater, &_reading) : Reading{};
   const bool kept = _reading.Frame == _droveFrame && now.Skater == _reading.Skater && now.Track == _reading.Track &&
                     now.Structure == _reading.Structure && now.FailTags == _reading.FailTags && now.Poses == _reading.Poses &&
                     now.OnTrack && _reading.OnTrack;

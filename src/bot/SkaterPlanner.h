@@ -113,7 +113,9 @@ class SkaterPlanner {
     uint64_t Structure = 0, FailTags = 0, Poses = 0;
     bool OnTrack = false;  ///< neither in the air nor on rails: the pieces were read
   };
-  Reading Fingerprint(const World& world, const PlayerController2& skater) const;
+  /// `against`, when given, is the reading compared with: the poses are summed only while the
+  /// structure is as it was then (Poses stays 0 otherwise).
+  Reading Fingerprint(const World& world, const PlayerController2& skater, const Reading* against = nullptr) const;
   /// The hop preview's question at its late update: reads the frame's pieces now (as Drive
   /// would at the frame's end) and says whether Drive will read the preview's both sides.
   bool WillReadPreview(World& world);
