@@ -6,12 +6,16 @@
 // clear of the spikes, rides to the lip before a spike wall and hops only once the preview
 // shows a landing beyond the wall, keeps the board between the rails, and keeps its finger
 // off the screen in the air.
+//
+// The pieces are read once a frame. Where the scene has a hop preview, the preview asks the
+// planner at its late update whether both sides will be read: the planner reads the pieces
+// then, and uses that reading at the frame's end while nothing it read has changed since, so
+// the preview's long casts are made only in the frames that need them.
 
 #include "bot/ColliderLists.h"
 #include "bot/TrackProjections.h"
 #include "engine/Handle.h"
 #include "engine/Math.h"
-#include "engine/Spline.h"
 #include "engine/SplineComponent.h"
 
 #include <array>
@@ -28,7 +32,6 @@ class GameObject;
 class HopPreview;
 class InputState;
 class PlayerController2;
-class SplineComponent;
 class Transform;
 class World;
 struct SplineSample;
