@@ -78,7 +78,25 @@ struct NearTriangles final : btTriangleConvexcastCallback {
       // that part is already past the nearest hit kept, Bullet would measure the triangle and
       // drop its touch for being further (a body flung far in one step crosses the tube's
       // triangles for hundreds of metres).
-      const float start = from > Reach ? (from - Reach) / (from - to) : from < -Reach ? (-Reach - from) / (to - from) : 0.0f;
+      float start = from > Reach ? (from - Reach) / (from - to) : from < -Reach ? (-Reach - from) / (to - from) : 0.0f;
+      // The same across each edge, on the triangle's side of it: the triangle lies wholly on
+      // that side, so the sphere touches it only within the reach of each of those sides at
+      // once (a body riding along the tube passes the triangles beside its way).
+      for (int i = 0; i < 3; ++i) {
+        const btVector3& a = triangle[i];
+        btVector3 out = (triangle[(i + 1) % 3] - a).cross(n);
+        const float outLength = out.length();
+        if (!(outLength > 1e-12f)) continue;
+        out /= outLength;
+        float side = out.dot(a);
+        if (out.dot(triangle[(i + 2) % 3]) > side) {  // out of the triangle, away from its third corner
+          out = -out;
+          side = -side;
+        }
+        const float at = out.dot(FromLocal) - side, until = out.dot(ToLocal) - side;
+        if (at > Reach && until > Reach) return;
+        if (at > Reach) start = std::max(start, (at - Reach) / (at - until));
+      }
       if (start > Result.m_closestHitFraction * 1.001f + 1e-6f) return;
     }
     btTriangleConvexcastCallback::processTriangle(triangle, part, index);
