@@ -93,7 +93,8 @@ TEST(SweepsTest, AFastBodysSweepFindsWhatBulletsOwnFinds) {
     }
     const btSphereShape sphere(radius);
     const btTransform from(btQuaternion(btVector3(0, 0, 1), a), start), to(btQuaternion(btVector3(0, 0, 1), a), start + way);
-    btCollisionWorld::ClosestConvexResultCallback own(from.getOrigin(), to.getOrigin()), ours(from.getOrigin(), to.getOrigin());
+    btCollisionWorld::ClosestConvexResultCallback own(from.getOrigin(), to.getOrigin());
+    DynamicsWorld::NearestSweepHit ours(from.getOrigin(), to.getOrigin());
     world.convexSweepTest(&sphere, from, to, own);
     world.Sweep(sphere, from, to, ours);
     ++sweeps;
