@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 #include <vector>
 
 namespace tb::detail {
@@ -113,7 +114,16 @@ struct NearTriangles final : btTriangleConvexcastCallback {
 
   // Bullet's measure of the gathered triangles, nearest first, and the one hit it keeps.
   void MeasureGathered() {
-    std::stable_sort(Candidates.begin(), Candidates.end(), [](const Candidate& a, const Candidate& b) { return a.Start < b.Start; });
+    // By start, the walk's order kept among equals; a sweep mostly gathers a handful, sorted in
+    // place, a long one along the wall hundreds.
+    const auto byStart = [](const Candidate& a, const Candidate& b) { return a.Start < b.Start; };
+    if (Candidates.size() > 32) {
+      std::stable_sort(Candidates.begin(), Candidates.end(), byStart);
+    } else {
+      for (size_t i = 1; i < Candidates.size(); ++i) {
+        for (size_t j = i; j > 0 && byStart(Candidates[j], Candidates[j - 1]); --j) std::swap(Candidates[j], Candidates[j - 1]);
+      }
+    }
     for (Candidate& g : Candidates) {
       if (!Within(g.Start, std::min(Nearest, Result.m_closestHitFraction))) break;
       Measuring = g.Order;
