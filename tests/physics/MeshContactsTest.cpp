@@ -188,5 +188,55 @@ TEST(MeshContactsTest, ConvexBodiesOnATubeGetBulletsOwnContacts) {
   EXPECT_GT(ConvexMeshAlgorithm::TakeSkipped(), measures);
 }
 
+TEST(MeshContactsTest, AFastBodysTimeOfImpactWithAMeshIsBulletsOwn) {
+  // For worlds that step continuously: the swept sphere's first touch along the body's move.
+  const auto tubeMesh = WobblyTube(50, 20, 4.5f, 120.0f);
+  btBvhTriangleMeshShape tube(tubeMesh.get(), true);
+  btDefaultCollisionConfiguration config;
+  btCollisionDispatcher dispatcher(&config);
+  btCollisionObject wall;
+  wall.setCollisionShape(&tube);
+  wall.setWorldTransform(btTransform(btQuaternion(btVector3(0, 1, 0), 0.3f), btVector3(2.0f, -1.0f, 5.0f)));
+  btBoxShape crate(btVector3(0.3f, 0.3f, 0.3f));
+  uint32_t seed = 99;
+  const auto next = [&seed] {
+    seed = seed * 1664525u + 1013904223u;
+    return static_cast<float>(seed >> 8) / static_cast<float>(1u << 24);
+  };
+  int hits = 0;
+  for (int trial = 0; trial < 200; ++trial) {
+    btCollisionObject body;
+    body.setCollisionShape(&crate);
+    body.setCollisionFlags(0);
+    body.setCcdSweptSphereRadius(0.2f);
+    body.setCcdMotionThreshold(trial % 7 == 0 ? 50.0f : 0.1f);  // some move too little to be swept
+    const float a = 6.2831853f * next(), off = 2.0f + 2.0f * next();
+    const btVector3 start = wall.getWorldTransform() * btVector3(off * std::cos(a), off * std::sin(a), 10.0f + 100.0f * next());
+    const btVector3 way = btVector3(next() - 0.5f, next() - 0.5f, next() - 0.5f) * 8.0f;
+    body.setWorldTransform(btTransform(btQuaternion::getIdentity(), start));
+    body.setInterpolationWorldTransform(btTransform(btQuaternion::getIdentity(), start + way));
+    const bool meshFirst = trial % 2 == 1;
+    btCollisionObject* a0 = meshFirst ? &wall : &body;
+    btCollisionObject* a1 = meshFirst ? &body : &wall;
+    const btCollisionObjectWrapper w0(nullptr, a0->getCollisionShape(), a0, a0->getWorldTransform(), -1, -1);
+    const btCollisionObjectWrapper w1(nullptr, a1->getCollisionShape(), a1, a1->getWorldTransform(), -1, -1);
+    btCollisionAlgorithmConstructionInfo ci(&dispatcher, 1);
+    btConvexConcaveCollisionAlgorithm own(ci, &w0, &w1, meshFirst);
+    ConvexMeshAlgorithm ours(ci, &w0, &w1, meshFirst);
+    btDispatcherInfo info;
+    btManifoldResult result(&w0, &w1);
+    body.setHitFraction(1.0f);
+    const btScalar ownToi = own.calculateTimeOfImpact(a0, a1, info, &result);
+    const btScalar ownFraction = body.getHitFraction();
+    body.setHitFraction(1.0f);
+    const btScalar oursToi = ours.calculateTimeOfImpact(a0, a1, info, &result);
+    EXPECT_TRUE(Same(ownToi, oursToi)) << "trial " << trial;
+    EXPECT_TRUE(Same(ownFraction, body.getHitFraction())) << "trial " << trial;
+    if (ownToi < 1.0f) ++hits;
+  }
+  EXPECT_GT(hits, 20);
+  EXPECT_EQ(dispatcher.getNumManifolds(), 0);
+}
+
 }  // namespace
 }  // namespace tb::detail
