@@ -1,13 +1,13 @@
 #pragma once
 // Private to the physics layer: Bullet's contact of a convex shape with a triangle mesh, but
 // for the triangles that cannot give it a point. Bullet hands every triangle whose box meets
-// the convex's box (grown by the mesh's margin) to a new convex-triangle algorithm, and GJK
-// then finds most of them too far to touch: a board on the tube met two dozen triangles each
-// step and touched two. Here a triangle further from the convex's bounding sphere than any
-// point of either side could reach (margins, the breaking distance and what a perturbed
-// measure may move, with a slack for float sums) goes nowhere; every other one goes, in the
-// mesh's own order, to Bullet's own per-triangle code, so that every manifold holds exactly
-// the points Bullet's own algorithm would put in it.
+// the convex's box (grown by the mesh's margin) to a new convex-triangle algorithm, though
+// many lie beside the convex, out of its reach: a marble in the tube handed Bullet about fifty
+// triangles a frame, of which some fifteen can touch it. Here a triangle wholly beyond the
+// convex's reach (its own box, or a sphere's ball, grown by the margins, the breaking distance
+// and what a perturbed measure may move, with a slack for float sums) goes nowhere; every
+// other one goes, in the mesh's own order, to Bullet's own per-triangle code, so that every
+// manifold holds exactly the points Bullet's own algorithm would put in it.
 //
 // The algorithm holds Bullet's triangle callback as Bullet's own does, so its manifold is made
 // when the algorithm is made and released when it goes, in the dispatcher's pool of the same

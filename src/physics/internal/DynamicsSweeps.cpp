@@ -1,8 +1,9 @@
 // Fast bodies' sweeps: Bullet's own (its steps before the collisions, for contacts ahead of a
 // fast body, and after the solver, to stop it at the first thing in its way), with shortcuts
-// that change no result: a triangle of a mesh whose plane the swept sphere stays well away
-// from on one side is not measured, for its measure could only find no touch, nor one that
-// the sphere can reach only further along its way than the nearest hit already kept.
+// that change no result: a triangle of a mesh whose plane, or the side of one of its edges,
+// the swept sphere stays well away from is not measured, for its measure could only find no
+// touch, nor one that the sphere can reach only further along its way than the nearest hit
+// already kept; the others are measured nearest first.
 
 #include "physics/internal/DynamicsWorld.h"
 

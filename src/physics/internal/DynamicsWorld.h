@@ -12,8 +12,10 @@
 //
 // A fast body's sweeps (Bullet sweeps a sphere inside it along its step, twice a step, to stop
 // it at thin walls) are Bullet's too, but for the triangles of a mesh the sphere cannot come
-// near: a body riding the tube met, in each sweep, the dozen triangles its path's box reaches
-// and measured each at length, though it hovers above their plane.
+// near, or only further along than a nearer hit: a body riding the tube met, in each sweep,
+// the dozen triangles its path's box reaches and measured each at length, though it hovers
+// above their plane or passes beside them. The triangles it can reach are measured nearest
+// first, so that those behind the first hit go unmeasured.
 
 #include "physics/internal/Slots.h"
 
