@@ -149,7 +149,7 @@ bool SameBits(const btVector3& a, const btVector3& b) { return std::memcmp(a.m_f
 
 TEST_F(StoredTreesTest, AMeshShapeHasTheBoundsBulletWouldFindForIt) {
   // A sheet; one lying on the planes through the origin with zeros of both signs; one with a
-  // vertex no triangle uses far outside the others.
+  // vertex no triangle uses far outside the others; one with a vertex beyond Bullet's reach.
   const auto sheet = Sheet(12, -0.7f);
   auto zeros = std::make_shared<MeshData>("Zeros");
   zeros->Positions = {{-0.0f, -1.0f, 0.0f}, {-1.0f, -0.0f, -2.0f}, {-0.0f, -2.0f, -0.0f}, {-2.0f, 0.0f, -1.0f}};
@@ -157,7 +157,11 @@ TEST_F(StoredTreesTest, AMeshShapeHasTheBoundsBulletWouldFindForIt) {
   auto stray = std::make_shared<MeshData>("Stray");
   stray->Positions = {{0.0f, 0.0f, 0.0f}, {1.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 1.0f}, {500.0f, -500.0f, 500.0f}};
   stray->Indices = {0, 2, 1};
-  for (const MeshData* mesh : {sheet.get(), zeros.get(), stray.get()}) {
+  // And one with a corner beyond Bullet's huge box, whose triangle its walk leaves out.
+  auto beyond = std::make_shared<MeshData>("Beyond");
+  beyond->Positions = {{0.0f, 0.0f, 0.0f}, {1.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 1.0f}, {2e30f, 1.0f, 0.0f}, {0.0f, -3.0f, 2.0f}};
+  beyond->Indices = {0, 2, 1, 1, 3, 4, 0, 4, 2};
+  for (const MeshData* mesh : {sheet.get(), zeros.get(), stray.get(), beyond.get()}) {
     ShapeCache cache;
     const BuiltShape built = cache.Build(MeshGeometry(*mesh), Vec3(1.0f), false, mesh->Name());
     ASSERT_TRUE(built.Concave()) << mesh->Name();

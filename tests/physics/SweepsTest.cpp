@@ -65,25 +65,36 @@ TEST(SweepsTest, AFastBodysSweepFindsWhatBulletsOwnFinds) {
   crate.setWorldTransform(wall.getWorldTransform() * btTransform(btQuaternion::getIdentity(), btVector3(0.0f, -3.0f, 40.0f)));
   world.addCollisionObject(&crate, btBroadphaseProxy::StaticFilter, btBroadphaseProxy::AllFilter);
 
-  // Sweeps riding along the wall, into it, across the tube, out through it, and flung a long
-  // way through and past it; spheres from a chip's to a rider's.
+  // Sweeps into the wall, across the tube, out through it, flung a long way through and past
+  // it, and riding along it; spheres from a chip's to a rider's.
   int hits = 0, sweeps = 0;
   uint32_t seed = 12345;
   const auto next = [&seed] {
     seed = seed * 1664525u + 1013904223u;
     return static_cast<float>(seed >> 8) / static_cast<float>(1u << 24);
   };
-  for (int i = 0; i < 400; ++i) {
+  for (int i = 0; i < 700; ++i) {
     const float radius = 0.02f + 0.3f * next();
-    const float a = 6.2831853f * next(), depth = 3.6f + 0.9f * next();
-    const btVector3 start = wall.getWorldTransform() * btVector3(depth * std::cos(a), depth * std::sin(a), 5.0f + 110.0f * next());
-    const float reach = i % 5 == 0 ? 3000.0f * next() : 6.0f * next();
-    // Every other one heads out towards the wall.
-    const btVector3 outward = i % 2 == 0 ? wall.getWorldTransform().getBasis() * btVector3(std::cos(a), std::sin(a), 0.0f) : btVector3(0, 0, 0);
-    const btVector3 way = (outward + btVector3(next() - 0.5f, next() - 0.5f, next() - 0.5f)).normalized() * reach;
+    const float a = 6.2831853f * next();
+    btVector3 start, way;
+    if (i < 400) {
+      const float depth = 3.6f + 0.9f * next();
+      start = wall.getWorldTransform() * btVector3(depth * std::cos(a), depth * std::sin(a), 5.0f + 110.0f * next());
+      const float reach = i % 5 == 0 ? 3000.0f * next() : 6.0f * next();
+      // Every other one heads out towards the wall.
+      const btVector3 outward = i % 2 == 0 ? wall.getWorldTransform().getBasis() * btVector3(std::cos(a), std::sin(a), 0.0f) : btVector3(0, 0, 0);
+      way = (outward + btVector3(next() - 0.5f, next() - 0.5f, next() - 0.5f)).normalized() * reach;
+    } else {
+      // Riding along the wobbling wall, just off it or into it, down the tube or around it.
+      const float depth = 4.3f - radius + 0.3f * next();
+      start = wall.getWorldTransform() * btVector3(depth * std::cos(a), depth * std::sin(a), 5.0f + 110.0f * next());
+      const btVector3 along(-std::sin(a) * (next() - 0.5f), std::cos(a) * (next() - 0.5f), next() - 0.5f);
+      way = wall.getWorldTransform().getBasis() * along.normalized() * (0.3f + 8.0f * next());
+    }
     const btSphereShape sphere(radius);
     const btTransform from(btQuaternion(btVector3(0, 0, 1), a), start), to(btQuaternion(btVector3(0, 0, 1), a), start + way);
-    btCollisionWorld::ClosestConvexResultCallback own(from.getOrigin(), to.getOrigin()), ours(from.getOrigin(), to.getOrigin());
+    btCollisionWorld::ClosestConvexResultCallback own(from.getOrigin(), to.getOrigin());
+    DynamicsWorld::NearestSweepHit ours(from.getOrigin(), to.getOrigin());
     world.convexSweepTest(&sphere, from, to, own);
     world.Sweep(sphere, from, to, ours);
     ++sweeps;

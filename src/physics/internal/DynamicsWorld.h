@@ -12,8 +12,10 @@
 //
 // A fast body's sweeps (Bullet sweeps a sphere inside it along its step, twice a step, to stop
 // it at thin walls) are Bullet's too, but for the triangles of a mesh the sphere cannot come
-// near: a body riding the tube met, in each sweep, the dozen triangles its path's box reaches
-// and measured each at length, though it hovers above their plane.
+// near, or only further along than a nearer hit: a body riding the tube met, in each sweep,
+// the dozen triangles its path's box reaches and measured each at length, though it hovers
+// above their plane or passes beside them. The triangles it can reach are measured nearest
+// first, so that those behind the first hit go unmeasured.
 
 #include "physics/internal/Slots.h"
 
@@ -37,10 +39,22 @@ class DynamicsWorld final : public btDiscreteDynamicsWorld {
   void createPredictiveContacts(btScalar timeStep) override;
   void integrateTransforms(btScalar timeStep) override;
 
+  /// The nearest hit of a sweep, kept as Bullet's closest-hit callback keeps it, of the hits
+  /// `Keeps` lets through.
+  struct NearestSweepHit : ClosestConvexResultCallback {
+    using ClosestConvexResultCallback::ClosestConvexResultCallback;
+    /// Whether a hit counts; it may depend on nothing but the hit.
+    virtual bool Keeps(const LocalConvexResult&) const { return true; }
+    btScalar addSingleResult(LocalConvexResult& hit, bool normalInWorldSpace) final {
+      if (!Keeps(hit)) return 1.0f;
+      return ClosestConvexResultCallback::addSingleResult(hit, normalInWorldSpace);
+    }
+  };
+
   /// Bullet's sweep of a fast body's sphere from `from` to `to` (convexSweepTest with no
   /// penetration allowed), with the same result, passing by the triangles of a mesh that the
   /// sphere cannot reach or could reach only beyond the nearest hit.
-  void Sweep(const btConvexShape& shape, const btTransform& from, const btTransform& to, ConvexResultCallback& result) const;
+  void Sweep(const btConvexShape& shape, const btTransform& from, const btTransform& to, NearestSweepHit& result) const;
 
   /// The simulated bodies, in the world (Bullet's own list).
   const btAlignedObjectArray<btRigidBody*>& SimulatedBodies() const { return m_nonStaticRigidBodies; }

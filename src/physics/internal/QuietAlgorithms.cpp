@@ -1,5 +1,6 @@
 #include "physics/internal/QuietAlgorithms.h"
 
+#include "physics/internal/ConvexMeshAlgorithm.h"
 #include "physics/internal/SceneHelpers.h"
 
 #include <BulletCollision/CollisionDispatch/btBoxBoxCollisionAlgorithm.h>
@@ -45,11 +46,25 @@ class Quiet final : public Own {
 
 // The dispatcher's pool holds Bullet's own algorithms: the quiet ones take no more room.
 static_assert(sizeof(Quiet<btConvexConcaveCollisionAlgorithm>) == sizeof(btConvexConcaveCollisionAlgorithm));
+static_assert(sizeof(Quiet<ConvexMeshAlgorithm>) == sizeof(btConvexConcaveCollisionAlgorithm));
 static_assert(sizeof(Quiet<btConvexConvexAlgorithm>) == sizeof(btConvexConvexAlgorithm));
 static_assert(sizeof(Quiet<btBoxBoxCollisionAlgorithm>) == sizeof(btBoxBoxCollisionAlgorithm));
 
+// A convex shape against a mesh: the mesh's triangles out of reach are left out. `Perturbed`:
+// the convex-triangle measures perturb the pose (see ConvexMeshAlgorithm).
 struct QuietConvexMesh final : btCollisionAlgorithmCreateFunc {
-  explicit QuietConvexMesh(bool swapped) { m_swapped = swapped; }
+  QuietConvexMesh(bool swapped, bool perturbed) : Perturbed(perturbed) { m_swapped = swapped; }
+  btCollisionAlgorithm* CreateCollisionAlgorithm(btCollisionAlgorithmConstructionInfo& ci, const btCollisionObjectWrapper* w0,
+                                                 const btCollisionObjectWrapper* w1) override {
+    using Algorithm = Quiet<ConvexMeshAlgorithm>;
+    return new (ci.m_dispatcher1->allocateCollisionAlgorithm(sizeof(Algorithm))) Algorithm(ci, w0, w1, m_swapped, Perturbed);
+  }
+  bool Perturbed;
+};
+
+// A convex shape against a signed distance field, which Bullet measures point by point.
+struct QuietConvexField final : btCollisionAlgorithmCreateFunc {
+  explicit QuietConvexField(bool swapped) { m_swapped = swapped; }
   btCollisionAlgorithm* CreateCollisionAlgorithm(btCollisionAlgorithmConstructionInfo& ci, const btCollisionObjectWrapper* w0,
                                                  const btCollisionObjectWrapper* w1) override {
     using Algorithm = Quiet<btConvexConcaveCollisionAlgorithm>;
@@ -84,16 +99,25 @@ QuietAlgorithms::QuietAlgorithms(btCollisionDispatcher& dispatcher, btCollisionC
   btCollisionAlgorithmCreateFunc* meshConvex = config.getCollisionAlgorithmCreateFunc(TRIANGLE_MESH_SHAPE_PROXYTYPE, BOX_SHAPE_PROXYTYPE);
   btCollisionAlgorithmCreateFunc* convexConvex = config.getCollisionAlgorithmCreateFunc(BOX_SHAPE_PROXYTYPE, CAPSULE_SHAPE_PROXYTYPE);
   btCollisionAlgorithmCreateFunc* boxBox = config.getCollisionAlgorithmCreateFunc(BOX_SHAPE_PROXYTYPE, BOX_SHAPE_PROXYTYPE);
-  _made.push_back(std::make_unique<QuietConvexMesh>(false));
-  _made.push_back(std::make_unique<QuietConvexMesh>(true));
-  _made.push_back(std::make_unique<QuietConvexConvex>(*static_cast<btConvexConvexAlgorithm::CreateFunc*>(convexConvex)));
+  const auto& convexConvexOwn = *static_cast<btConvexConvexAlgorithm::CreateFunc*>(convexConvex);
+  const bool perturbed = convexConvexOwn.m_numPerturbationIterations > 0;
+  _made.push_back(std::make_unique<QuietConvexMesh>(false, perturbed));
+  _made.push_back(std::make_unique<QuietConvexMesh>(true, perturbed));
+  _made.push_back(std::make_unique<QuietConvexConvex>(convexConvexOwn));
   _made.push_back(std::make_unique<QuietBoxBox>());
+  _made.push_back(std::make_unique<QuietConvexField>(false));
+  _made.push_back(std::make_unique<QuietConvexField>(true));
   const btCollisionAlgorithmCreateFunc* own[] = {convexMesh, meshConvex, convexConvex, boxBox};
   for (int i = 0; i < MAX_BROADPHASE_COLLISION_TYPES; ++i) {
     for (int j = 0; j < MAX_BROADPHASE_COLLISION_TYPES; ++j) {
       const btCollisionAlgorithmCreateFunc* given = config.getCollisionAlgorithmCreateFunc(i, j);
-      for (size_t k = 0; k < _made.size(); ++k) {
-        if (given == own[k]) dispatcher.registerCollisionCreateFunc(i, j, _made[k].get());
+      for (size_t k = 0; k < 4; ++k) {
+        if (given != own[k]) continue;
+        // A distance field is no list of triangles: Bullet's own measure serves it.
+        size_t made = k;
+        if (k == 0 && j == SDF_SHAPE_PROXYTYPE) made = 4;
+        if (k == 1 && i == SDF_SHAPE_PROXYTYPE) made = 5;
+        dispatcher.registerCollisionCreateFunc(i, j, _made[made].get());
       }
     }
   }

@@ -11,6 +11,9 @@
 // Bullet keeps the manifolds, and with it the solver's, is the one it would have; only the
 // points of such a pair are left empty. A pair that someone begins to hear is measured again
 // from that step on.
+//
+// The convex-mesh algorithm is ConvexMeshAlgorithm, which measures only the triangles within
+// the convex's reach, for every pair.
 
 #include <BulletCollision/CollisionDispatch/btCollisionCreateFunc.h>
 

@@ -404,6 +404,36 @@ void WriteStoredTree(const std::filesystem::path& folder, const TriangleMesh& tm
 // straight off the lists: Bullet walks every triangle six times for them, as long as the
 // rest of a tube's loading.
 void BoundsOf(const TriangleMesh& tm, btVector3& lo, btVector3& hi) {
+  // Where every corner is finite and inside Bullet's huge box (a level's meshes), every
+  // triangle counts and the dot with an axis is the coordinate itself, but for a zero's sign,
+  // which no comparison sees: one pass over the corners finds the same vertices.
+  {
+    float most[3], least[3], top[3] = {}, bottom[3] = {};
+    for (int i = 0; i < 3; ++i) most[i] = least[i] = -BT_LARGE_FLOAT;
+    bool plain = true;
+    const float* v = tm.Vertices.data();
+    for (const int index : tm.Indices) {
+      const float* p = v + 3 * index;
+      for (int i = 0; i < 3; ++i) {
+        const float c = p[i];
+        plain = plain && std::fabs(c) < BT_LARGE_FLOAT;
+        if (c > most[i]) {
+          most[i] = c;
+          top[i] = c;
+        }
+        if (-c > least[i]) {
+          least[i] = -c;
+          bottom[i] = c;
+        }
+      }
+    }
+    if (plain) {
+      // Bullet adds the shape's margin (zero here) to each, which turns a -0 top into +0.
+      hi.setValue(top[0] + btScalar(0.0), top[1] + btScalar(0.0), top[2] + btScalar(0.0));
+      lo.setValue(bottom[0] - btScalar(0.0), bottom[1] - btScalar(0.0), bottom[2] - btScalar(0.0));
+      return;
+    }
+  }
   const btVector3 huge(BT_LARGE_FLOAT, BT_LARGE_FLOAT, BT_LARGE_FLOAT);
   const btVector3 axes[3] = {btVector3(1, 0, 0), btVector3(0, 1, 0), btVector3(0, 0, 1)};
   btScalar most[3], least[3];      // the best dot along +axis and along -axis so far
