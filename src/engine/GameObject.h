@@ -128,7 +128,9 @@ class GameObject {
   bool _activeSelf = true;
   bool _activeInHierarchy = true;
   bool _destroying = false;
+  uint32_t _batchMarks = 0;  // how often a closing creation batch lists it (see EndCreationBatch)
   SceneId _scene = 0;
+  size_t _objectSlot = 0;  // where the World's list of objects holds this one
   Transform _transform;
   std::vector<std::unique_ptr<Component>> _components;
   std::shared_ptr<LifeToken> _life = std::make_shared<LifeToken>();

@@ -19,11 +19,14 @@
 #include <optional>
 #include <string>
 #include <type_traits>
+#include <typeinfo>
 #include <typeindex>
 #include <unordered_map>
 #include <vector>
 
 namespace tb {
+
+class ReferenceRemap;
 
 enum class LoadSceneMode { Single, Additive };
 
@@ -92,13 +95,13 @@ class World {
   template <typename T>
   T* FindObjectOfType() const {
     std::vector<Component*> listed;
-    ListedOfType(std::type_index(typeid(T)), &IsA<T>, listed);
+    ListedOfType(typeid(T), &IsA<T>, listed);
     return listed.empty() ? nullptr : As<T>(listed.front());
   }
   template <typename T>
   std::vector<T*> FindObjectsOfType() const {
     std::vector<Component*> listed;
-    ListedOfType(std::type_index(typeid(T)), &IsA<T>, listed);
+    ListedOfType(typeid(T), &IsA<T>, listed);
     std::vector<T*> out;
     out.reserve(listed.size());
     for (Component* c : listed) out.push_back(As<T>(c));
@@ -109,7 +112,7 @@ class World {
   template <typename T>
   std::vector<T*> AllOfType() const {
     std::vector<T*> out;
-    for (const detail::PeerList<Component>* list : MatchOf(std::type_index(typeid(T)), &IsA<T>).Yes) {
+    for (const detail::PeerList<Component>* list : MatchOf(typeid(T), &IsA<T>).Yes) {
       for (Component* c : list->Items) out.push_back(dynamic_cast<T*>(c));
     }
     return out;
@@ -118,7 +121,7 @@ class World {
   template <typename T>
   uint64_t TypeChanges() const {
     uint64_t changes = _typeVersion;
-    for (const detail::PeerList<Component>* list : MatchOf(std::type_index(typeid(T)), &IsA<T>).Yes) changes += list->Changes;
+    for (const detail::PeerList<Component>* list : MatchOf(typeid(T), &IsA<T>).Yes) changes += list->Changes;
     return changes;
   }
   /// Every live object tagged `tag` (not "Untagged"), inactive ones and templates too, in no
@@ -229,6 +232,10 @@ class World {
   template <typename Fn>
   void ForEachLive(const std::vector<Component*>& list, Fn&& fn);
   static void InsertByOrder(std::vector<Component*>& list, Component* component, int order);
+  GameObject& CopyTree(const GameObject& source, Transform* parent, SceneId scene, ReferenceRemap& remap);
+  static void MarkDestroying(GameObject& object);
+  static void NotifyDestroyed(GameObject& object);
+  void FreeTree(GameObject& object);
   void FlushDestructions();
   void DestroyNow(GameObject& object);
   void DestroyScene(SceneId id);
@@ -269,8 +276,8 @@ class World {
     std::optional<OrderStamp> SortedAt;
     std::vector<GameObject*> Sorted;
   };
-  TypeMatch& MatchOf(std::type_index type, bool (*isA)(const Component&)) const;
-  void ListedOfType(std::type_index type, bool (*isA)(const Component&), std::vector<Component*>& out) const;
+  TypeMatch& MatchOf(const std::type_info& type, bool (*isA)(const Component&)) const;
+  void ListedOfType(const std::type_info& type, bool (*isA)(const Component&), std::vector<Component*>& out) const;
   void ListedWithTag(std::string_view tag, std::vector<GameObject*>& out) const;
   void JoinTypeList(Component& component);
   void JoinTagList(GameObject& object);
@@ -281,12 +288,16 @@ class World {
   std::unordered_map<std::type_index, detail::PeerList<Component>> _liveByType;
   uint64_t _typeVersion = 0;  ///< moves when a type is listed for the first time
   mutable std::unordered_map<std::type_index, TypeMatch> _typeMatches;
+  // The same two tables by the address of the type's type_info, asked first: a type_index
+  // hashes the type's whole name, and a creature attaches tens of thousands of components.
+  // (Two type_infos of one type would only miss here and meet in the tables above.)
+  std::unordered_map<const std::type_info*, detail::PeerList<Component>*> _liveByTypeInfo;
+  mutable std::unordered_map<const std::type_info*, TypeMatch*> _typeMatchesByInfo;
   std::map<std::string, detail::PeerList<GameObject>, std::less<>> _liveByTag;
   mutable std::map<std::string, TagOrder, std::less<>> _tagOrders;
   uint64_t _orderVersion = 1;
 
-  std::vector<std::unique_ptr<GameObject>> _objects;
-  std::map<GameObject*, size_t> _objectIndex;
+  std::vector<std::unique_ptr<GameObject>> _objects;  // each knows its own place (_objectSlot)
   std::vector<SceneData> _scenes;
   std::vector<Transform*> _templateRoots;
   SceneId _nextSceneId = 2;
