@@ -45,7 +45,11 @@ class GameObject {
   SceneId Scene() const { return _scene; }
   bool IsTemplate() const { return _scene == 0; }
   bool IsDestroying() const { return _destroying; }
-  const std::shared_ptr<LifeToken>& LifeOf() const { return _life; }
+  /// The token handles to this object share; made when first asked for (see Component).
+  const std::shared_ptr<LifeToken>& LifeOf() const {
+    if (!_life) _life = std::make_shared<LifeToken>();
+    return _life;
+  }
 
   /// Adds a component; its creation runs at once when the object is active (and not a template).
   template <typename T, typename... Args>
@@ -57,6 +61,8 @@ class GameObject {
   }
   /// Attaches an already made component (from the registry or a clone).
   Component& Attach(std::unique_ptr<Component> component);
+  /// Room for `count` components in all, for a copy that attaches them one by one.
+  void ReserveComponents(size_t count) { _components.reserve(count); }
 
   /// The first component of type T (not being destroyed), or null.
   template <typename T>
@@ -133,7 +139,7 @@ class GameObject {
   size_t _objectSlot = 0;  // where the World's list of objects holds this one
   Transform _transform;
   std::vector<std::unique_ptr<Component>> _components;
-  std::shared_ptr<LifeToken> _life = std::make_shared<LifeToken>();
+  mutable std::shared_ptr<LifeToken> _life;
   // Where this object stands in the World's list of the objects of its tag (untagged ones
   // are on none).
   detail::PeerList<GameObject>* _tagPeers = nullptr;

@@ -259,6 +259,7 @@ GameObject& ObjectTreeReader::Copy(const GameObject& source, Transform* parent, 
   const bool active = a != state.ActiveOf.end() ? a->second : source.ActiveSelf();
   if (!active) dst.SetActive(false);
   state.Remap.AddObject(source, dst);
+  dst.ReserveComponents(source.Components().size());
   for (const auto& c : source.Components()) {
     if (c->IsDestroying()) continue;
     state.Remap.AddComponent(*c, dst.Attach(c->Clone()));

@@ -14,6 +14,7 @@
 
 #include <functional>
 #include <set>
+#include <unordered_set>
 #include <string>
 #include <vector>
 
@@ -89,7 +90,7 @@ class ObjectTreeReader {
   GameObject* _templateRoot = nullptr;
   std::vector<PendingReference> _references;
   std::vector<PendingPlacement> _placements;
-  std::set<const Component*> _fieldsRead;  // each component's fields are read once (see PendingReference)
+  std::unordered_set<const Component*> _fieldsRead;  // each component's fields are read once (see PendingReference)
 };
 
 }  // namespace tb

@@ -34,7 +34,12 @@ class ReferenceRemap {
   struct Pair {
     const void* Source;
     void* Copy;
-    const std::shared_ptr<LifeToken>* Life;  // the copy's own token, which outlives the remap
+    // Whose life token a handle re-pointed at the copy takes: the copied object's (for the
+    // object and its transform) or the copied component's. Asked only when a reference is
+    // re-pointed, since a token is made on first use.
+    const GameObject* CopyObject;
+    const Component* CopyComponent;
+    const std::shared_ptr<LifeToken>& LifeOfCopy() const;
   };
   friend class RemapVisitor;
   const Pair* Find(const void* source) const;

@@ -290,7 +290,7 @@ GameObject& World::CopyTree(const GameObject& src, Transform* to, SceneId scene,
   dst._transform._localScale = src._transform._localScale;
   dst.RefreshActiveInHierarchy();
   remap.AddObject(src, dst);
-  dst._components.reserve(src._components.size());
+  dst.ReserveComponents(src._components.size());
   for (const auto& c : src._components) {
     if (c->_destroying) continue;
     remap.AddComponent(*c, dst.Attach(c->Clone()));
