@@ -248,7 +248,7 @@ GameObject* ObjectTreeReader::BuildInstance(const Json& json, const std::string&
 GameObject& ObjectTreeReader::Copy(const GameObject& source, Transform* parent, GameObject* into, CopyState& state) {
   // A template root filled by instancing keeps the name it was given (the template's own).
   GameObject& dst = into ? *into : NewObject(source.Name(), parent);
-  dst.SetTag(source.Tag());
+  dst.CopyTagFrom(source);
   dst.SetLayer(source.Layer());
   Transform& t = dst.GetTransform();
   const Transform& s = source.GetTransform();
