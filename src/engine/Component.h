@@ -155,7 +155,7 @@ class Component {
  private:
   friend class World;
   friend class GameObject;
-  // Leaves the World's list of the live components of this type (see World::ListedOfType).
+  // Leaves the World's list of the live components of this type (see World::SortedOfType).
   void LeaveTypeList();
 
   GameObject* _gameObject = nullptr;

@@ -495,7 +495,7 @@ World::TypeMatch& World::MatchOf(const std::type_info& type, bool (*isA)(const C
   return match;
 }
 
-void World::ListedOfType(const std::type_info& type, bool (*isA)(const Component&), std::vector<Component*>& out) const {
+const std::vector<Component*>& World::SortedOfType(const std::type_info& type, bool (*isA)(const Component&)) const {
   TypeMatch& match = MatchOf(type, isA);
   OrderStamp now{_typeVersion, 0, match.Yes.size(), _orderVersion};
   for (const detail::PeerList<Component>* list : match.Yes) now.Changes += list->Changes;
@@ -515,9 +515,7 @@ void World::ListedOfType(const std::type_info& type, bool (*isA)(const Component
     for (const auto& [key, c] : keyed) match.Sorted.push_back(c);
     match.SortedAt = now;
   }
-  for (Component* c : match.Sorted) {
-    if (!c->_destroying && Findable(c->GetGameObject())) out.push_back(c);
-  }
+  return match.Sorted;
 }
 
 void World::ListedWithTag(std::string_view tag, std::vector<GameObject*>& out) const {
@@ -704,13 +702,28 @@ void World::AddService(std::type_index type, std::unique_ptr<WorldService> servi
 
 // A callback may make a service (the first tween of a trigger callback makes the tween
 // manager): the walk goes over the services as they were when it began, and a new one joins
-// from the next walk on.
+// from the next walk on. The list walked is kept until a service is added, so that the
+// several walks of a frame need not copy it each time.
 template <typename Fn>
 void World::ForEachService(Fn&& fn) {
-  std::vector<WorldService*> walk;
-  walk.reserve(_services.size());
-  for (auto& s : _services) walk.push_back(s.get());
-  for (WorldService* s : walk) fn(*s);
+  if (_serviceWalkBusy) {
+    // A walk from inside a walk (a service's call running a frame phase) takes its own copy.
+    std::vector<WorldService*> walk;
+    walk.reserve(_services.size());
+    for (auto& s : _services) walk.push_back(s.get());
+    for (WorldService* s : walk) fn(*s);
+    return;
+  }
+  if (_serviceWalk.size() != _services.size()) {
+    _serviceWalk.clear();
+    for (auto& s : _services) _serviceWalk.push_back(s.get());
+  }
+  _serviceWalkBusy = true;
+  struct Done {
+    bool& Busy;
+    ~Done() { Busy = false; }
+  } done{_serviceWalkBusy};
+  for (WorldService* s : _serviceWalk) fn(*s);
 }
 
 template <typename Fn>

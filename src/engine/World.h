@@ -94,17 +94,18 @@ class World {
   // --- Searches (active objects of loaded scenes, in hierarchy order) ------------------------
   template <typename T>
   T* FindObjectOfType() const {
-    std::vector<Component*> listed;
-    ListedOfType(typeid(T), &IsA<T>, listed);
-    return listed.empty() ? nullptr : As<T>(listed.front());
+    // The first findable one, without listing the rest (searches a frame are common).
+    for (Component* c : SortedOfType(typeid(T), &IsA<T>)) {
+      if (Findable(*c)) return As<T>(c);
+    }
+    return nullptr;
   }
   template <typename T>
   std::vector<T*> FindObjectsOfType() const {
-    std::vector<Component*> listed;
-    ListedOfType(typeid(T), &IsA<T>, listed);
     std::vector<T*> out;
-    out.reserve(listed.size());
-    for (Component* c : listed) out.push_back(As<T>(c));
+    for (Component* c : SortedOfType(typeid(T), &IsA<T>)) {
+      if (Findable(*c)) out.push_back(As<T>(c));
+    }
     return out;
   }
   /// Every live component that is a T, on inactive objects and templates too, in no set order
@@ -277,7 +278,10 @@ class World {
     std::vector<GameObject*> Sorted;
   };
   TypeMatch& MatchOf(const std::type_info& type, bool (*isA)(const Component&)) const;
-  void ListedOfType(const std::type_info& type, bool (*isA)(const Component&), std::vector<Component*>& out) const;
+  /// Every live T (findable or not) in walk order; see Findable(const Component&).
+  const std::vector<Component*>& SortedOfType(const std::type_info& type, bool (*isA)(const Component&)) const;
+  /// A listed component that a search finds: not being destroyed, on a findable object.
+  bool Findable(const Component& c) const { return !c.IsDestroying() && Findable(c.GetGameObject()); }
   void ListedWithTag(std::string_view tag, std::vector<GameObject*>& out) const;
   void JoinTypeList(Component& component);
   void JoinTagList(GameObject& object);
@@ -330,6 +334,8 @@ class World {
 
   std::vector<std::unique_ptr<WorldService>> _services;
   std::map<std::type_index, WorldService*> _serviceIndex;
+  std::vector<WorldService*> _serviceWalk;  // the services as the last walk went over them
+  bool _serviceWalkBusy = false;
 
   Clock _clock;
   double _fixedAccumulator = 0.0;
