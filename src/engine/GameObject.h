@@ -30,7 +30,7 @@ class GameObject {
   /// Sets the tag; an unknown tag name is refused with an error line and the tag kept.
   void SetTag(const std::string& tag);
   /// Takes `other`'s tag, which was checked when it was given.
-  void CopyTagFrom(const GameObject& other) { SetTagUnchecked(other._tag); }
+  void CopyTagFrom(const GameObject& other);
   bool CompareTag(std::string_view tag) const { return _tag == tag; }
   int Layer() const { return _layer; }
   void SetLayer(int layer);

@@ -105,7 +105,7 @@ std::vector<std::string_view> SplitPath(std::string_view path) {
 
 struct ObjectTreeReader::CopyState {
   const std::map<const GameObject*, bool>& ActiveOf;
-  ReferenceRemap Remap;  // also tells the copy of each part (for the overrides)
+  ReferenceRemap& Remap;  // also tells the copy of each part (for the overrides)
 };
 
 ObjectTreeReader::ObjectTreeReader(World& world, TemplateLibrary& templates, const ContentErrorSink& errors, Scope scope,
@@ -116,6 +116,8 @@ ObjectTreeReader::ObjectTreeReader(World& world, TemplateLibrary& templates, con
       _scope(scope),
       _asTemplates(asTemplates),
       _placement(std::move(placement)) {}
+
+ObjectTreeReader::~ObjectTreeReader() = default;
 
 // ============================================================================================
 // Objects
@@ -233,7 +235,14 @@ GameObject* ObjectTreeReader::BuildInstance(const Json& json, const std::string&
     }
   }
 
-  CopyState state{activeOf, {}};
+  if (_remapsInUse == _remaps.size()) _remaps.push_back(std::make_unique<ReferenceRemap>());
+  ReferenceRemap& remap = *_remaps[_remapsInUse++];
+  remap.Clear();
+  struct Release {
+    size_t& InUse;
+    ~Release() { --InUse; }
+  } release{_remapsInUse};
+  CopyState state{activeOf, remap};
   GameObject& copy = Copy(*source, parent, into, state);
   state.Remap.Apply();
 

@@ -26,6 +26,12 @@ class ReferenceRemap {
   void AddComponent(const Component& source, Component& copy);
   /// Re-points every reference field of the recorded copies. The copies must still exist.
   void Apply() const;
+  /// Forgets every pair, keeping the room for the next copy.
+  void Clear() {
+    _pairs.clear();
+    _copies.clear();
+    _table.clear();
+  }
 
   /// The copy recorded for `source` (the last one when it was recorded twice), or null.
   const void* CopyOf(const void* source) const;

@@ -179,7 +179,8 @@ void World::OnComponentAttached(Component& component) {
   GameObject& o = component.GetGameObject();
   if (o.IsTemplate()) return;
   if (_batchDepth > 0) {
-    _batchRoots.push_back(&o);
+    // An object given several components in a row is listed once.
+    if (_batchRoots.empty() || _batchRoots.back() != &o) _batchRoots.push_back(&o);
     return;
   }
   if (o.ActiveInHierarchy()) CreateComponents(o);
@@ -282,7 +283,7 @@ GameObject& World::Instantiate(const GameObject& source, Transform* parent) {
 
 GameObject& World::CopyTree(const GameObject& src, Transform* to, SceneId scene, ReferenceRemap& remap) {
   GameObject& dst = NewObject(src.Name(), to, scene);
-  dst.SetTagUnchecked(src._tag);
+  dst.CopyTagFrom(src);
   dst._layer = src._layer;
   dst._activeSelf = src._activeSelf;
   dst._transform._localPosition = src._transform._localPosition;
@@ -420,6 +421,19 @@ void GameObject::SetTagUnchecked(const std::string& tag) {
   detail::LeavePeers(_tagPeers, _tagSlot, [](GameObject& o) -> size_t& { return o._tagSlot; });
   _tag = tag;
   if (tag != "Untagged") _world->JoinTagList(*this);
+}
+
+void GameObject::CopyTagFrom(const GameObject& other) {
+  assert(other._world == _world);
+  if (!other._tagPeers) {
+    SetTagUnchecked(other._tag);
+    return;
+  }
+  if (_tag == other._tag && _tagPeers) return;
+  // The other object's list is the one of this tag: no need to look it up by name.
+  detail::LeavePeers(_tagPeers, _tagSlot, [](GameObject& o) -> size_t& { return o._tagSlot; });
+  _tag = other._tag;
+  detail::JoinPeers(*other._tagPeers, *this, _tagPeers, _tagSlot);
 }
 
 GameObject::~GameObject() {
