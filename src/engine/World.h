@@ -18,6 +18,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <type_traits>
 #include <typeinfo>
 #include <typeindex>
@@ -297,8 +298,13 @@ class World {
   // (Two type_infos of one type would only miss here and meet in the tables above.)
   std::unordered_map<const std::type_info*, detail::PeerList<Component>*> _liveByTypeInfo;
   mutable std::unordered_map<const std::type_info*, TypeMatch*> _typeMatchesByInfo;
-  std::map<std::string, detail::PeerList<GameObject>, std::less<>> _liveByTag;
-  mutable std::map<std::string, TagOrder, std::less<>> _tagOrders;
+  // By tag name, looked up by a view of it (the searches a frame name their tags as constants).
+  struct TagHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view tag) const { return std::hash<std::string_view>{}(tag); }
+  };
+  std::unordered_map<std::string, detail::PeerList<GameObject>, TagHash, std::equal_to<>> _liveByTag;
+  mutable std::unordered_map<std::string, TagOrder, TagHash, std::equal_to<>> _tagOrders;
   uint64_t _orderVersion = 1;
 
   std::vector<std::unique_ptr<GameObject>> _objects;  // each knows its own place (_objectSlot)
