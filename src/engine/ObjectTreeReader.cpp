@@ -180,7 +180,16 @@ GameObject* ObjectTreeReader::BuildInstance(const Json& json, const std::string&
   }
   const std::string& name = nameJson.get_ref<const std::string&>();
   std::string cycle;
-  GameObject* source = _templates.Require(name, cycle);
+  // A creature's thousands of voxels instance a few templates, mostly the one of the voxel
+  // before: a template once found is built for good, so the last one is kept.
+  GameObject* source = name == _lastInstanced ? _lastInstancedRoot.Get() : nullptr;
+  if (!source) {
+    source = _templates.Require(name, cycle);
+    if (source) {
+      _lastInstanced = name;
+      _lastInstancedRoot = Handle<GameObject>(source);
+    }
+  }
   if (!source) {
     _errors.Add(at(), cycle.empty() ? fmt::format("expected a known template, got {0}", Quote(name))
                                   : fmt::format("expected a template that does not contain itself, got {0} (template cycle: {1})",

@@ -97,7 +97,9 @@ class ObjectTreeReader {
   // The remaps of the instances being copied, innermost last (an instance's overrides may
   // hold instances of their own), kept for their room: a creature is thousands of instances.
   std::vector<std::unique_ptr<ReferenceRemap>> _remaps;
-  size_t _remapsInUse = 0;  // each component's fields are read once (see PendingReference)
+  size_t _remapsInUse = 0;
+  std::string _lastInstanced;              // the template the last instance was made of ...
+  Handle<GameObject> _lastInstancedRoot;   // ... and its root  // each component's fields are read once (see PendingReference)
 };
 
 }  // namespace tb
