@@ -97,7 +97,12 @@ class Component {
   GameObject& GetGameObject() const { return *_gameObject; }
   Transform& GetTransform() const;
   World& GetWorld() const;
-  const std::shared_ptr<LifeToken>& LifeOf() const { return _life; }
+  /// The token handles to this component share; made when first asked for, since most
+  /// components (a creature's voxels' parts) are never the target of one.
+  const std::shared_ptr<LifeToken>& LifeOf() const {
+    if (!_life) _life = std::make_shared<LifeToken>();
+    return _life;
+  }
 
   /// Enabled components receive frame and step callbacks (while their object is active).
   bool Enabled() const { return _enabled; }
@@ -150,11 +155,11 @@ class Component {
  private:
   friend class World;
   friend class GameObject;
-  // Leaves the World's list of the live components of this type (see World::ListedOfType).
+  // Leaves the World's list of the live components of this type (see World::SortedOfType).
   void LeaveTypeList();
 
   GameObject* _gameObject = nullptr;
-  std::shared_ptr<LifeToken> _life = std::make_shared<LifeToken>();
+  mutable std::shared_ptr<LifeToken> _life;
   bool _enabled = true;
   bool _created = false;
   bool _started = false;

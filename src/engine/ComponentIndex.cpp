@@ -29,12 +29,22 @@ std::vector<int> HierarchyKey(const World& world, const Component& component) {
   return key;
 }
 
-bool Findable(const Component& c) { return !c.IsDestroying() && c.GetGameObject().ActiveInHierarchy(); }
-
 }  // namespace
 
-void ComponentIndex::AddAs(std::type_index type, Component& component) {
-  List& list = _lists[type];
+ComponentIndex::List* ComponentIndex::ListOf(const std::type_info& type, bool make) const {
+  if (auto known = _listByInfo.find(&type); known != _listByInfo.end()) return known->second;
+  List* list = nullptr;
+  if (make) {
+    list = &_lists[std::type_index(type)];
+  } else if (auto it = _lists.find(std::type_index(type)); it != _lists.end()) {
+    list = &it->second;
+  }
+  if (list) _listByInfo.emplace(&type, list);
+  return list;
+}
+
+void ComponentIndex::AddAs(const std::type_info& type, Component& component) {
+  List& list = *ListOf(type, true);
   for (const Handle<Component>& h : list.Items) {
     if (h.Get() == &component) return;
   }
@@ -43,20 +53,20 @@ void ComponentIndex::AddAs(std::type_index type, Component& component) {
   ++_version;
 }
 
-void ComponentIndex::RemoveAs(std::type_index type, Component& component) {
-  auto it = _lists.find(type);
-  if (it == _lists.end()) return;
-  auto& items = it->second.Items;
+void ComponentIndex::RemoveAs(const std::type_info& type, Component& component) {
+  List* list = ListOf(type, false);
+  if (!list) return;
+  auto& items = list->Items;
   // Entries whose component is gone without a Remove go too.
   const size_t before = items.size();
   items.erase(std::remove_if(items.begin(), items.end(), [&](const Handle<Component>& h) { return !h || h.Get() == &component; }), items.end());
   if (items.size() != before) ++_version;
 }
 
-ComponentIndex::List* ComponentIndex::Ordered(std::type_index type) const {
-  auto it = _lists.find(type);
-  if (it == _lists.end()) return nullptr;
-  List& list = it->second;
+ComponentIndex::List* ComponentIndex::Ordered(const std::type_info& type) const {
+  List* found = ListOf(type, false);
+  if (!found) return nullptr;
+  List& list = *found;
   if (!list.Ordered) {
     list.Items.erase(std::remove_if(list.Items.begin(), list.Items.end(), [](const Handle<Component>& h) { return !h; }), list.Items.end());
     std::vector<std::pair<std::vector<int>, Handle<Component>>> keyed;
@@ -69,27 +79,7 @@ ComponentIndex::List* ComponentIndex::Ordered(std::type_index type) const {
   return &list;
 }
 
-std::vector<Component*> ComponentIndex::ListedAll(std::type_index type) const {
-  std::vector<Component*> out;
-  if (const List* list = Ordered(type)) {
-    for (const Handle<Component>& h : list->Items) {
-      if (Component* c = h.Get(); c && !c->IsDestroying()) out.push_back(c);
-    }
-  }
-  return out;
-}
-
-std::vector<Component*> ComponentIndex::Listed(std::type_index type) const {
-  std::vector<Component*> out;
-  if (const List* list = Ordered(type)) {
-    for (const Handle<Component>& h : list->Items) {
-      if (Component* c = h.Get(); c && Findable(*c)) out.push_back(c);
-    }
-  }
-  return out;
-}
-
-Component* ComponentIndex::First(std::type_index type) const {
+Component* ComponentIndex::First(const std::type_info& type) const {
   if (const List* list = Ordered(type)) {
     for (const Handle<Component>& h : list->Items) {
       if (Component* c = h.Get(); c && Findable(*c)) return c;

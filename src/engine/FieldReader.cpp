@@ -187,7 +187,8 @@ bool ReadLayerMask(const Json& j, LayerMask& out, const std::string& path, const
   return ok;
 }
 
-std::string JoinNames(const std::vector<std::string>& names) {
+template <typename Name>
+std::string JoinNames(const std::vector<Name>& names) {
   std::string out;
   for (size_t i = 0; i < names.size(); ++i) {
     if (i > 0) out += ", ";

@@ -63,7 +63,8 @@ class FieldReader final : public FieldVisitor {
   const ContentErrorSink& _errors;
   std::vector<PendingReference>& _references;
   std::vector<std::string> _reserved;
-  std::vector<std::string> _fieldNames;  // every field visited, for "expected one of"
+  // Every field visited, for "expected one of": the names are the components' own literals.
+  std::vector<std::string_view> _fieldNames;
 };
 
 }  // namespace tb

@@ -29,6 +29,8 @@ class GameObject {
   const std::string& Tag() const { return _tag; }
   /// Sets the tag; an unknown tag name is refused with an error line and the tag kept.
   void SetTag(const std::string& tag);
+  /// Takes `other`'s tag, which was checked when it was given.
+  void CopyTagFrom(const GameObject& other);
   bool CompareTag(std::string_view tag) const { return _tag == tag; }
   int Layer() const { return _layer; }
   void SetLayer(int layer);
@@ -45,7 +47,11 @@ class GameObject {
   SceneId Scene() const { return _scene; }
   bool IsTemplate() const { return _scene == 0; }
   bool IsDestroying() const { return _destroying; }
-  const std::shared_ptr<LifeToken>& LifeOf() const { return _life; }
+  /// The token handles to this object share; made when first asked for (see Component).
+  const std::shared_ptr<LifeToken>& LifeOf() const {
+    if (!_life) _life = std::make_shared<LifeToken>();
+    return _life;
+  }
 
   /// Adds a component; its creation runs at once when the object is active (and not a template).
   template <typename T, typename... Args>
@@ -57,6 +63,8 @@ class GameObject {
   }
   /// Attaches an already made component (from the registry or a clone).
   Component& Attach(std::unique_ptr<Component> component);
+  /// Room for `count` components in all, for a copy that attaches them one by one.
+  void ReserveComponents(size_t count) { _components.reserve(count); }
 
   /// The first component of type T (not being destroyed), or null.
   template <typename T>
@@ -128,10 +136,12 @@ class GameObject {
   bool _activeSelf = true;
   bool _activeInHierarchy = true;
   bool _destroying = false;
+  uint32_t _batchMarks = 0;  // how often a closing creation batch lists it (see EndCreationBatch)
   SceneId _scene = 0;
+  size_t _objectSlot = 0;  // where the World's list of objects holds this one
   Transform _transform;
   std::vector<std::unique_ptr<Component>> _components;
-  std::shared_ptr<LifeToken> _life = std::make_shared<LifeToken>();
+  mutable std::shared_ptr<LifeToken> _life;
   // Where this object stands in the World's list of the objects of its tag (untagged ones
   // are on none).
   detail::PeerList<GameObject>* _tagPeers = nullptr;

@@ -105,7 +105,7 @@ std::vector<std::string_view> SplitPath(std::string_view path) {
 
 struct ObjectTreeReader::CopyState {
   const std::map<const GameObject*, bool>& ActiveOf;
-  ReferenceRemap Remap;  // also tells the copy of each part (for the overrides)
+  ReferenceRemap& Remap;  // also tells the copy of each part (for the overrides)
 };
 
 ObjectTreeReader::ObjectTreeReader(World& world, TemplateLibrary& templates, const ContentErrorSink& errors, Scope scope,
@@ -116,6 +116,8 @@ ObjectTreeReader::ObjectTreeReader(World& world, TemplateLibrary& templates, con
       _scope(scope),
       _asTemplates(asTemplates),
       _placement(std::move(placement)) {}
+
+ObjectTreeReader::~ObjectTreeReader() = default;
 
 // ============================================================================================
 // Objects
@@ -178,7 +180,16 @@ GameObject* ObjectTreeReader::BuildInstance(const Json& json, const std::string&
   }
   const std::string& name = nameJson.get_ref<const std::string&>();
   std::string cycle;
-  GameObject* source = _templates.Require(name, cycle);
+  // A creature's thousands of voxels instance a few templates, mostly the one of the voxel
+  // before: a template once found is built for good, so the last one is kept.
+  GameObject* source = name == _lastInstanced ? _lastInstancedRoot.Get() : nullptr;
+  if (!source) {
+    source = _templates.Require(name, cycle);
+    if (source) {
+      _lastInstanced = name;
+      _lastInstancedRoot = Handle<GameObject>(source);
+    }
+  }
   if (!source) {
     _errors.Add(at(), cycle.empty() ? fmt::format("expected a known template, got {0}", Quote(name))
                                   : fmt::format("expected a template that does not contain itself, got {0} (template cycle: {1})",
@@ -233,7 +244,14 @@ GameObject* ObjectTreeReader::BuildInstance(const Json& json, const std::string&
     }
   }
 
-  CopyState state{activeOf, {}};
+  if (_remapsInUse == _remaps.size()) _remaps.push_back(std::make_unique<ReferenceRemap>());
+  ReferenceRemap& remap = *_remaps[_remapsInUse++];
+  remap.Clear();
+  struct Release {
+    size_t& InUse;
+    ~Release() { --InUse; }
+  } release{_remapsInUse};
+  CopyState state{activeOf, remap};
   GameObject& copy = Copy(*source, parent, into, state);
   state.Remap.Apply();
 
@@ -248,7 +266,7 @@ GameObject* ObjectTreeReader::BuildInstance(const Json& json, const std::string&
 GameObject& ObjectTreeReader::Copy(const GameObject& source, Transform* parent, GameObject* into, CopyState& state) {
   // A template root filled by instancing keeps the name it was given (the template's own).
   GameObject& dst = into ? *into : NewObject(source.Name(), parent);
-  dst.SetTag(source.Tag());
+  dst.CopyTagFrom(source);
   dst.SetLayer(source.Layer());
   Transform& t = dst.GetTransform();
   const Transform& s = source.GetTransform();
@@ -259,6 +277,7 @@ GameObject& ObjectTreeReader::Copy(const GameObject& source, Transform* parent, 
   const bool active = a != state.ActiveOf.end() ? a->second : source.ActiveSelf();
   if (!active) dst.SetActive(false);
   state.Remap.AddObject(source, dst);
+  dst.ReserveComponents(source.Components().size());
   for (const auto& c : source.Components()) {
     if (c->IsDestroying()) continue;
     state.Remap.AddComponent(*c, dst.Attach(c->Clone()));

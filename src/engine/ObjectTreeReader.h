@@ -13,7 +13,9 @@
 #include "engine/GameObject.h"
 
 #include <functional>
+#include <memory>
 #include <set>
+#include <unordered_set>
 #include <string>
 #include <vector>
 
@@ -21,6 +23,7 @@ namespace tb {
 
 class World;
 class TemplateLibrary;
+class ReferenceRemap;
 
 /// Places `target` on the spline of `splineObject` as `placement` asks ({"spline", "percent",
 /// "angle", "offset"}); false with `error` set when it cannot.
@@ -38,6 +41,7 @@ class ObjectTreeReader {
   /// `asTemplates`: build template objects (they never run) instead of scene objects.
   ObjectTreeReader(World& world, TemplateLibrary& templates, const ContentErrorSink& errors, Scope scope, bool asTemplates,
                    PlacementResolver placement);
+  ~ObjectTreeReader();
 
   /// Builds the object described by `json` (found at `path`) under `parent`, or as a root of
   /// the file when `parent` is null. Null when no object could be made (the error is noted).
@@ -89,7 +93,13 @@ class ObjectTreeReader {
   GameObject* _templateRoot = nullptr;
   std::vector<PendingReference> _references;
   std::vector<PendingPlacement> _placements;
-  std::set<const Component*> _fieldsRead;  // each component's fields are read once (see PendingReference)
+  std::unordered_set<const Component*> _fieldsRead;
+  // The remaps of the instances being copied, innermost last (an instance's overrides may
+  // hold instances of their own), kept for their room: a creature is thousands of instances.
+  std::vector<std::unique_ptr<ReferenceRemap>> _remaps;
+  size_t _remapsInUse = 0;
+  std::string _lastInstanced;              // the template the last instance was made of ...
+  Handle<GameObject> _lastInstancedRoot;   // ... and its root  // each component's fields are read once (see PendingReference)
 };
 
 }  // namespace tb

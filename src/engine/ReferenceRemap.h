@@ -26,6 +26,12 @@ class ReferenceRemap {
   void AddComponent(const Component& source, Component& copy);
   /// Re-points every reference field of the recorded copies. The copies must still exist.
   void Apply() const;
+  /// Forgets every pair, keeping the room for the next copy.
+  void Clear() {
+    _pairs.clear();
+    _copies.clear();
+    _table.clear();
+  }
 
   /// The copy recorded for `source` (the last one when it was recorded twice), or null.
   const void* CopyOf(const void* source) const;
@@ -34,7 +40,12 @@ class ReferenceRemap {
   struct Pair {
     const void* Source;
     void* Copy;
-    const std::shared_ptr<LifeToken>* Life;  // the copy's own token, which outlives the remap
+    // Whose life token a handle re-pointed at the copy takes: the copied object's (for the
+    // object and its transform) or the copied component's. Asked only when a reference is
+    // re-pointed, since a token is made on first use.
+    const GameObject* CopyObject;
+    const Component* CopyComponent;
+    const std::shared_ptr<LifeToken>& LifeOfCopy() const;
   };
   friend class RemapVisitor;
   const Pair* Find(const void* source) const;

@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cassert>
-#include <set>
 
 namespace tb {
 
@@ -151,7 +150,7 @@ SceneId World::TargetScene() const {
 GameObject& World::NewObject(std::string name, Transform* parent, SceneId scene) {
   auto object = std::make_unique<GameObject>(*this, std::move(name));
   GameObject& ref = *object;
-  _objectIndex[&ref] = _objects.size();
+  ref._objectSlot = _objects.size();
   _objects.push_back(std::move(object));
   ref._scene = parent ? parent->GetGameObject().Scene() : scene;
   if (parent) {
@@ -180,7 +179,8 @@ void World::OnComponentAttached(Component& component) {
   GameObject& o = component.GetGameObject();
   if (o.IsTemplate()) return;
   if (_batchDepth > 0) {
-    _batchRoots.push_back(&o);
+    // An object given several components in a row is listed once.
+    if (_batchRoots.empty() || _batchRoots.back() != &o) _batchRoots.push_back(&o);
     return;
   }
   if (o.ActiveInHierarchy()) CreateComponents(o);
@@ -194,18 +194,27 @@ void World::EndCreationBatch() {
   std::vector<GameObject*> roots;
   roots.swap(_batchRoots);
   // Hierarchy order: outermost objects first, each walked depth first. An object whose
-  // ancestor is also in the list is reached through that ancestor.
-  std::set<GameObject*> listed(roots.begin(), roots.end());
+  // ancestor is also in the list is reached through that ancestor. The list is marked on the
+  // objects themselves (a count, since a batch closed inside a creation callback marks and
+  // unmarks its own list meanwhile): a creature lists each of its thousands of voxels several
+  // times, and asking a set about every ancestor of each cost more than creating them.
+  for (GameObject* o : roots) ++o->_batchMarks;
+  const GameObject* previous = nullptr;
   for (GameObject* o : roots) {
+    // The same object listed again at once (made, then given its components) would only walk
+    // a tree whose creation has already run.
+    if (o == previous) continue;
+    previous = o;
     bool underListed = false;
     for (Transform* p = o->GetTransform().Parent(); p; p = p->Parent()) {
-      if (listed.count(&p->GetGameObject())) {
+      if (p->GetGameObject()._batchMarks > 0) {
         underListed = true;
         break;
       }
     }
     if (!underListed && !o->IsTemplate()) RunCreation(*o);
   }
+  for (GameObject* o : roots) --o->_batchMarks;
 }
 
 void World::CreateComponents(GameObject& object) {
@@ -260,25 +269,7 @@ GameObject& World::Instantiate(const GameObject& source, Transform* parent) {
   ReferenceRemap remap;
   const SceneId scene = parent ? parent->GetGameObject().Scene() : TargetScene();
 
-  std::function<GameObject&(const GameObject&, Transform*)> copyTree = [&](const GameObject& src, Transform* to) -> GameObject& {
-    GameObject& dst = NewObject(src.Name(), to, scene);
-    dst.SetTagUnchecked(src._tag);
-    dst._layer = src._layer;
-    dst._activeSelf = src._activeSelf;
-    dst._transform._localPosition = src._transform._localPosition;
-    dst._transform._localRotation = src._transform._localRotation;
-    dst._transform._localScale = src._transform._localScale;
-    dst.RefreshActiveInHierarchy();
-    remap.AddObject(src, dst);
-    for (const auto& c : src._components) {
-      if (c->_destroying) continue;
-      remap.AddComponent(*c, dst.Attach(c->Clone()));
-    }
-    for (Transform* child : src._transform._children) copyTree(child->GetGameObject(), &dst._transform);
-    return dst;
-  };
-
-  GameObject& root = copyTree(source, parent);
+  GameObject& root = CopyTree(source, parent, scene, remap);
   if (!parent && source._transform._parent) {
     // A copy of a part of a live hierarchy starts where the original stands in the world.
     root._transform.SetPositionAndRotation(source._transform.Position(), source._transform.Rotation());
@@ -288,6 +279,26 @@ GameObject& World::Instantiate(const GameObject& source, Transform* parent) {
   remap.Apply();
   EndCreationBatch();
   return root;
+}
+
+GameObject& World::CopyTree(const GameObject& src, Transform* to, SceneId scene, ReferenceRemap& remap) {
+  GameObject& dst = NewObject(src.Name(), to, scene);
+  dst.CopyTagFrom(src);
+  dst._layer = src._layer;
+  dst._activeSelf = src._activeSelf;
+  dst._transform._localPosition = src._transform._localPosition;
+  dst._transform._localRotation = src._transform._localRotation;
+  dst._transform._localScale = src._transform._localScale;
+  dst.RefreshActiveInHierarchy();
+  remap.AddObject(src, dst);
+  dst.ReserveComponents(src._components.size());
+  for (const auto& c : src._components) {
+    if (c->_destroying) continue;
+    remap.AddComponent(*c, dst.Attach(c->Clone()));
+  }
+  dst._transform._children.reserve(src._transform._children.size());
+  for (Transform* child : src._transform._children) CopyTree(child->GetGameObject(), &dst._transform, scene, remap);
+  return dst;
 }
 
 GameObject& World::Instantiate(const GameObject& source, Vec3 position, Quat rotation, Transform* parent) {
@@ -301,14 +312,15 @@ GameObject& World::Instantiate(const GameObject& source, Vec3 position, Quat rot
 
 void World::Destroy(GameObject& object) {
   if (object._destroying) return;
-  std::function<void(GameObject&)> mark = [&](GameObject& o) {
-    o._destroying = true;
-    for (auto& c : o._components) c->_destroying = true;
-    o.NotifyChanged();
-    for (Transform* child : o._transform._children) mark(child->GetGameObject());
-  };
-  mark(object);
+  MarkDestroying(object);
   _destroyObjects.push_back(&object);
+}
+
+void World::MarkDestroying(GameObject& o) {
+  o._destroying = true;
+  for (auto& c : o._components) c->_destroying = true;
+  o.NotifyChanged();
+  for (Transform* child : o._transform._children) MarkDestroying(child->GetGameObject());
 }
 
 void World::Destroy(Component& component) {
@@ -394,9 +406,14 @@ void Component::LeaveTypeList() {
 }
 
 void World::JoinTypeList(Component& component) {
-  const auto [it, inserted] = _liveByType.try_emplace(std::type_index(typeid(component)));
-  if (inserted) ++_typeVersion;
-  detail::JoinPeers(it->second, component, component._typePeers, component._typeSlot);
+  const std::type_info& type = typeid(component);
+  auto known = _liveByTypeInfo.find(&type);
+  if (known == _liveByTypeInfo.end()) {
+    const auto [it, inserted] = _liveByType.try_emplace(std::type_index(type));
+    if (inserted) ++_typeVersion;
+    known = _liveByTypeInfo.emplace(&type, &it->second).first;
+  }
+  detail::JoinPeers(*known->second, component, component._typePeers, component._typeSlot);
 }
 
 void GameObject::SetTagUnchecked(const std::string& tag) {
@@ -404,6 +421,19 @@ void GameObject::SetTagUnchecked(const std::string& tag) {
   detail::LeavePeers(_tagPeers, _tagSlot, [](GameObject& o) -> size_t& { return o._tagSlot; });
   _tag = tag;
   if (tag != "Untagged") _world->JoinTagList(*this);
+}
+
+void GameObject::CopyTagFrom(const GameObject& other) {
+  assert(other._world == _world);
+  if (!other._tagPeers) {
+    SetTagUnchecked(other._tag);
+    return;
+  }
+  if (_tag == other._tag && _tagPeers) return;
+  // The other object's list is the one of this tag: no need to look it up by name.
+  detail::LeavePeers(_tagPeers, _tagSlot, [](GameObject& o) -> size_t& { return o._tagSlot; });
+  _tag = other._tag;
+  detail::JoinPeers(*other._tagPeers, *this, _tagPeers, _tagSlot);
 }
 
 GameObject::~GameObject() {
@@ -455,8 +485,10 @@ void World::SortInWalkOrder(std::vector<GameObject*>& objects) const {
   for (size_t i = 0; i < keyed.size(); ++i) objects[i] = keyed[i].second;
 }
 
-World::TypeMatch& World::MatchOf(std::type_index type, bool (*isA)(const Component&)) const {
-  TypeMatch& match = _typeMatches[type];
+World::TypeMatch& World::MatchOf(const std::type_info& type, bool (*isA)(const Component&)) const {
+  auto known = _typeMatchesByInfo.find(&type);
+  if (known == _typeMatchesByInfo.end()) known = _typeMatchesByInfo.emplace(&type, &_typeMatches[std::type_index(type)]).first;
+  TypeMatch& match = *known->second;
   if (match.Version != _typeVersion) {
     match.Yes.clear();
     match.Unknown.clear();
@@ -477,7 +509,7 @@ World::TypeMatch& World::MatchOf(std::type_index type, bool (*isA)(const Compone
   return match;
 }
 
-void World::ListedOfType(std::type_index type, bool (*isA)(const Component&), std::vector<Component*>& out) const {
+const std::vector<Component*>& World::SortedOfType(const std::type_info& type, bool (*isA)(const Component&)) const {
   TypeMatch& match = MatchOf(type, isA);
   OrderStamp now{_typeVersion, 0, match.Yes.size(), _orderVersion};
   for (const detail::PeerList<Component>* list : match.Yes) now.Changes += list->Changes;
@@ -497,9 +529,7 @@ void World::ListedOfType(std::type_index type, bool (*isA)(const Component&), st
     for (const auto& [key, c] : keyed) match.Sorted.push_back(c);
     match.SortedAt = now;
   }
-  for (Component* c : match.Sorted) {
-    if (!c->_destroying && Findable(c->GetGameObject())) out.push_back(c);
-  }
+  return match.Sorted;
 }
 
 void World::ListedWithTag(std::string_view tag, std::vector<GameObject*>& out) const {
@@ -686,13 +716,28 @@ void World::AddService(std::type_index type, std::unique_ptr<WorldService> servi
 
 // A callback may make a service (the first tween of a trigger callback makes the tween
 // manager): the walk goes over the services as they were when it began, and a new one joins
-// from the next walk on.
+// from the next walk on. The list walked is kept until a service is added, so that the
+// several walks of a frame need not copy it each time.
 template <typename Fn>
 void World::ForEachService(Fn&& fn) {
-  std::vector<WorldService*> walk;
-  walk.reserve(_services.size());
-  for (auto& s : _services) walk.push_back(s.get());
-  for (WorldService* s : walk) fn(*s);
+  if (_serviceWalkBusy) {
+    // A walk from inside a walk (a service's call running a frame phase) takes its own copy.
+    std::vector<WorldService*> walk;
+    walk.reserve(_services.size());
+    for (auto& s : _services) walk.push_back(s.get());
+    for (WorldService* s : walk) fn(*s);
+    return;
+  }
+  if (_serviceWalk.size() != _services.size()) {
+    _serviceWalk.clear();
+    for (auto& s : _services) _serviceWalk.push_back(s.get());
+  }
+  _serviceWalkBusy = true;
+  struct Done {
+    bool& Busy;
+    ~Done() { Busy = false; }
+  } done{_serviceWalkBusy};
+  for (WorldService* s : _serviceWalk) fn(*s);
 }
 
 template <typename Fn>
@@ -799,17 +844,7 @@ void World::FlushDestructions() {
     ++_structureVersion;
 
     // First every on-destruction call, while all the dying objects still exist.
-    std::function<void(GameObject&)> notify = [&](GameObject& o) {
-      for (size_t i = 0; i < o._components.size(); ++i) {
-        Component* c = o._components[i].get();
-        if (c->_created) {
-          c->_created = false;
-          c->OnDestroyed();
-        }
-      }
-      for (size_t i = 0; i < o._transform._children.size(); ++i) notify(o._transform._children[i]->GetGameObject());
-    };
-    for (GameObject* o : objects) notify(*o);
+    for (GameObject* o : objects) NotifyDestroyed(*o);
     for (Component* c : components) {
       if (c->_created) {
         c->_created = false;
@@ -834,6 +869,31 @@ void World::FlushDestructions() {
   }
 }
 
+void World::NotifyDestroyed(GameObject& o) {
+  // Index loops: an on-destruction call may add components or children, which hear it too.
+  for (size_t i = 0; i < o._components.size(); ++i) {
+    Component* c = o._components[i].get();
+    if (c->_created) {
+      c->_created = false;
+      c->OnDestroyed();
+    }
+  }
+  for (size_t i = 0; i < o._transform._children.size(); ++i) NotifyDestroyed(o._transform._children[i]->GetGameObject());
+}
+
+void World::FreeTree(GameObject& o) {
+  // Children first (each still listed under its parent while it goes).
+  for (Transform* c : std::vector<Transform*>(o._transform._children)) FreeTree(c->GetGameObject());
+  o._transform._children.clear();
+  const size_t index = o._objectSlot;
+  assert(index < _objects.size() && _objects[index].get() == &o);
+  if (index != _objects.size() - 1) {
+    std::swap(_objects[index], _objects.back());
+    _objects[index]->_objectSlot = index;
+  }
+  _objects.pop_back();
+}
+
 void World::DestroyNow(GameObject& object) {
   // Detach from the hierarchy, then free the subtree children first.
   Transform& t = object._transform;
@@ -845,20 +905,7 @@ void World::DestroyNow(GameObject& object) {
     auto& roots = RootsOf(object.Scene());
     roots.erase(std::remove(roots.begin(), roots.end(), &t), roots.end());
   }
-  std::function<void(GameObject&)> free = [&](GameObject& o) {
-    for (Transform* c : std::vector<Transform*>(o._transform._children)) free(c->GetGameObject());
-    o._transform._children.clear();
-    auto it = _objectIndex.find(&o);
-    assert(it != _objectIndex.end());
-    const size_t index = it->second;
-    _objectIndex.erase(it);
-    if (index != _objects.size() - 1) {
-      std::swap(_objects[index], _objects.back());
-      _objectIndex[_objects[index].get()] = index;
-    }
-    _objects.pop_back();
-  };
-  free(object);
+  FreeTree(object);
 }
 
 }  // namespace tb

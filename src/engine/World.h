@@ -18,12 +18,16 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <type_traits>
+#include <typeinfo>
 #include <typeindex>
 #include <unordered_map>
 #include <vector>
 
 namespace tb {
+
+class ReferenceRemap;
 
 enum class LoadSceneMode { Single, Additive };
 
@@ -91,17 +95,18 @@ class World {
   // --- Searches (active objects of loaded scenes, in hierarchy order) ------------------------
   template <typename T>
   T* FindObjectOfType() const {
-    std::vector<Component*> listed;
-    ListedOfType(std::type_index(typeid(T)), &IsA<T>, listed);
-    return listed.empty() ? nullptr : As<T>(listed.front());
+    // The first findable one, without listing the rest (searches a frame are common).
+    for (Component* c : SortedOfType(typeid(T), &IsA<T>)) {
+      if (Findable(*c)) return As<T>(c);
+    }
+    return nullptr;
   }
   template <typename T>
   std::vector<T*> FindObjectsOfType() const {
-    std::vector<Component*> listed;
-    ListedOfType(std::type_index(typeid(T)), &IsA<T>, listed);
     std::vector<T*> out;
-    out.reserve(listed.size());
-    for (Component* c : listed) out.push_back(As<T>(c));
+    for (Component* c : SortedOfType(typeid(T), &IsA<T>)) {
+      if (Findable(*c)) out.push_back(As<T>(c));
+    }
     return out;
   }
   /// Every live component that is a T, on inactive objects and templates too, in no set order
@@ -109,7 +114,7 @@ class World {
   template <typename T>
   std::vector<T*> AllOfType() const {
     std::vector<T*> out;
-    for (const detail::PeerList<Component>* list : MatchOf(std::type_index(typeid(T)), &IsA<T>).Yes) {
+    for (const detail::PeerList<Component>* list : MatchOf(typeid(T), &IsA<T>).Yes) {
       for (Component* c : list->Items) out.push_back(dynamic_cast<T*>(c));
     }
     return out;
@@ -118,7 +123,7 @@ class World {
   template <typename T>
   uint64_t TypeChanges() const {
     uint64_t changes = _typeVersion;
-    for (const detail::PeerList<Component>* list : MatchOf(std::type_index(typeid(T)), &IsA<T>).Yes) changes += list->Changes;
+    for (const detail::PeerList<Component>* list : MatchOf(typeid(T), &IsA<T>).Yes) changes += list->Changes;
     return changes;
   }
   /// Every live object tagged `tag` (not "Untagged"), inactive ones and templates too, in no
@@ -229,6 +234,10 @@ class World {
   template <typename Fn>
   void ForEachLive(const std::vector<Component*>& list, Fn&& fn);
   static void InsertByOrder(std::vector<Component*>& list, Component* component, int order);
+  GameObject& CopyTree(const GameObject& source, Transform* parent, SceneId scene, ReferenceRemap& remap);
+  static void MarkDestroying(GameObject& object);
+  static void NotifyDestroyed(GameObject& object);
+  void FreeTree(GameObject& object);
   void FlushDestructions();
   void DestroyNow(GameObject& object);
   void DestroyScene(SceneId id);
@@ -269,8 +278,11 @@ class World {
     std::optional<OrderStamp> SortedAt;
     std::vector<GameObject*> Sorted;
   };
-  TypeMatch& MatchOf(std::type_index type, bool (*isA)(const Component&)) const;
-  void ListedOfType(std::type_index type, bool (*isA)(const Component&), std::vector<Component*>& out) const;
+  TypeMatch& MatchOf(const std::type_info& type, bool (*isA)(const Component&)) const;
+  /// Every live T (findable or not) in walk order; see Findable(const Component&).
+  const std::vector<Component*>& SortedOfType(const std::type_info& type, bool (*isA)(const Component&)) const;
+  /// A listed component that a search finds: not being destroyed, on a findable object.
+  bool Findable(const Component& c) const { return !c.IsDestroying() && Findable(c.GetGameObject()); }
   void ListedWithTag(std::string_view tag, std::vector<GameObject*>& out) const;
   void JoinTypeList(Component& component);
   void JoinTagList(GameObject& object);
@@ -281,12 +293,21 @@ class World {
   std::unordered_map<std::type_index, detail::PeerList<Component>> _liveByType;
   uint64_t _typeVersion = 0;  ///< moves when a type is listed for the first time
   mutable std::unordered_map<std::type_index, TypeMatch> _typeMatches;
-  std::map<std::string, detail::PeerList<GameObject>, std::less<>> _liveByTag;
-  mutable std::map<std::string, TagOrder, std::less<>> _tagOrders;
+  // The same two tables by the address of the type's type_info, asked first: a type_index
+  // hashes the type's whole name, and a creature attaches tens of thousands of components.
+  // (Two type_infos of one type would only miss here and meet in the tables above.)
+  std::unordered_map<const std::type_info*, detail::PeerList<Component>*> _liveByTypeInfo;
+  mutable std::unordered_map<const std::type_info*, TypeMatch*> _typeMatchesByInfo;
+  // By tag name, looked up by a view of it (the searches a frame name their tags as constants).
+  struct TagHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view tag) const { return std::hash<std::string_view>{}(tag); }
+  };
+  std::unordered_map<std::string, detail::PeerList<GameObject>, TagHash, std::equal_to<>> _liveByTag;
+  mutable std::unordered_map<std::string, TagOrder, TagHash, std::equal_to<>> _tagOrders;
   uint64_t _orderVersion = 1;
 
-  std::vector<std::unique_ptr<GameObject>> _objects;
-  std::map<GameObject*, size_t> _objectIndex;
+  std::vector<std::unique_ptr<GameObject>> _objects;  // each knows its own place (_objectSlot)
   std::vector<SceneData> _scenes;
   std::vector<Transform*> _templateRoots;
   SceneId _nextSceneId = 2;
@@ -319,6 +340,8 @@ class World {
 
   std::vector<std::unique_ptr<WorldService>> _services;
   std::map<std::type_index, WorldService*> _serviceIndex;
+  std::vector<WorldService*> _serviceWalk;  // the services as the last walk went over them
+  bool _serviceWalkBusy = false;
 
   Clock _clock;
   double _fixedAccumulator = 0.0;

@@ -73,5 +73,54 @@ TEST(ReferenceRemapTest, PointsReferencesIntoTheTreeAtTheCopiesAndKeepsTheRest) 
   EXPECT_EQ(copyProbeA.Peer.Get(), nullptr);
 }
 
+class ListProbe : public Component {
+ public:
+  TB_COMPONENT(ListProbe)
+  std::vector<Handle<GameObject>> Targets;
+  void VisitFields(FieldVisitor& v) override { v.Field("Targets", Targets); }
+};
+
+TEST(ReferenceRemapTest, ATypeIsRepointedAlthoughItsFirstCopyHeldNoReference) {
+  // Copies skip the types that can hold no reference, learnt from their first copy: an empty
+  // list or an empty handle in that first copy must not make the type one of those.
+  World world;
+  GameObject& a = world.CreateTemplateObject("a");
+  GameObject& b = world.CreateTemplateObject("b");
+  auto& list = a.AddComponent<ListProbe>();
+  auto& probe = a.AddComponent<RemapProbe>();
+  GameObject& copyA = world.CreateTemplateObject("a2");
+  GameObject& copyB = world.CreateTemplateObject("b2");
+  auto& copyList = static_cast<ListProbe&>(copyA.Attach(list.Clone()));
+  auto& copyProbe = static_cast<RemapProbe&>(copyA.Attach(probe.Clone()));
+
+  ReferenceRemap remap;
+  remap.AddObject(a, copyA);
+  remap.AddObject(b, copyB);
+  remap.AddComponent(list, copyList);
+  remap.AddComponent(probe, copyProbe);
+  remap.Apply();  // nothing to re-point yet
+  EXPECT_TRUE(copyList.Targets.empty());
+  EXPECT_EQ(copyProbe.Object.Get(), nullptr);
+
+  // The same remap used again, cleared: only the pairs recorded since count.
+  remap.Clear();
+  EXPECT_EQ(remap.CopyOf(&a), nullptr);
+  GameObject& copyA3 = world.CreateTemplateObject("a3");
+  GameObject& copyB3 = world.CreateTemplateObject("b3");
+  auto& list3 = static_cast<ListProbe&>(copyA3.Attach(list.Clone()));
+  auto& probe3 = static_cast<RemapProbe&>(copyA3.Attach(probe.Clone()));
+  list3.Targets = {Handle<GameObject>(&b), Handle<GameObject>(&a)};
+  probe3.Object = Handle<GameObject>(&b);
+  remap.AddObject(a, copyA3);
+  remap.AddObject(b, copyB3);
+  remap.AddComponent(list, list3);
+  remap.AddComponent(probe, probe3);
+  remap.Apply();
+  ASSERT_EQ(list3.Targets.size(), 2u);
+  EXPECT_EQ(list3.Targets[0].Get(), &copyB3);
+  EXPECT_EQ(list3.Targets[1].Get(), &copyA3);
+  EXPECT_EQ(probe3.Object.Get(), &copyB3);
+}
+
 }  // namespace
 }  // namespace tb

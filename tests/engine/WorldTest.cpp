@@ -218,6 +218,38 @@ TEST_F(WorldTest, ActivationInsideACreationBatchWaitsForTheBatch) {
   EXPECT_EQ(Take(), (Events{"first.create", "second.create:target=first"}));
 }
 
+/// On creation, gives `Other` a Recorder inside a creation batch of its own.
+class BatchInBatch : public Component {
+ public:
+  TB_COMPONENT(BatchInBatch)
+  Handle<GameObject> Other;
+  void OnCreate() override {
+    GetWorld().BeginCreationBatch();
+    if (Other) Other->AddComponent<Recorder>();
+    GetWorld().EndCreationBatch();
+  }
+};
+
+TEST_F(WorldTest, ABatchClosedDuringCreationLeavesLaterBatchesWhole) {
+  World world;
+  world.BeginCreationBatch();
+  GameObject& first = world.CreateObject("first");
+  auto& opener = first.AddComponent<BatchInBatch>();
+  GameObject& second = world.CreateObject("second");
+  second.AddComponent<Recorder>();
+  opener.Other = &second;
+  world.EndCreationBatch();
+  // The inner batch listed the second object too: both its recorders were created there, once.
+  EXPECT_EQ(Take(), (Events{"second.create", "second.create"}));
+
+  // Nothing is left marked as listed: a child made in a later batch is created with it.
+  world.BeginCreationBatch();
+  world.CreateObject("child", &second.GetTransform()).AddComponent<Recorder>();
+  world.CreateObject("root").AddComponent<Recorder>();
+  world.EndCreationBatch();
+  EXPECT_EQ(Take(), (Events{"child.create", "root.create"}));
+}
+
 TEST_F(WorldTest, SearchesByTypeTagAndNameSeeActiveObjectsInHierarchyOrder) {
   World world;
   GameObject& a = world.CreateObject("a");

@@ -49,6 +49,8 @@
 #include <algorithm>
 #include <map>
 #include <string_view>
+#include <typeinfo>
+#include <unordered_set>
 
 namespace tb {
 
@@ -349,6 +351,9 @@ class Checks {
   }
 
   void Component(GameObject& o, tb::Component& c) {
+    // Which check applies depends on the component's type alone: a type that none is about
+    // (a mesh, a renderer, a collider ...) is not asked about again down the whole list.
+    if (_unchecked.count(&typeid(c))) return;
     if (auto* theme = dynamic_cast<LevelTheme*>(&c)) {
       for (const SceneLighting::Problem& p : theme->Problems()) AddNested(o, *theme, p.Field, p.Message);
       return;
@@ -402,6 +407,8 @@ class Checks {
     if (auto* level = dynamic_cast<LevelComponent*>(&c)) {
       Need(o, *level, "Spline", level->Spline, "the level's track, which every rider takes at level load");
       Level(o);
+    } else {
+      _unchecked.insert(&typeid(c));
     }
   }
 
@@ -669,6 +676,7 @@ class Checks {
   const std::string& _file;
   const SourceMap& _map;
   std::vector<ContentError>& _out;
+  std::unordered_set<const std::type_info*> _unchecked;  // types no check is about
 };
 
 std::optional<Json> ReadJson(const fs::path& file) {
