@@ -24,6 +24,8 @@ static_assert(kCurveSamples <= kMaxSamples);
 // Project tests segments' bounding spheres in runs of this many under one sphere.
 constexpr int kGroupShift = 3;
 constexpr int kGroupSize = 1 << kGroupShift;
+// ... and a segment's table intervals in blocks of this many under one sphere.
+constexpr int kBlockShift = 2;
 
 // Two control points closer than this are the same point (their segment has no length).
 constexpr double kSamePoint2 = 1e-12;
@@ -92,6 +94,7 @@ void Spline::Rebuild() {
   _samples.clear();
   _bounds.clear();
   _groupBounds.clear();
+  _blockBounds.clear();
   _intervalStarts.clear();
   _buckets.clear();
   _bucketScale = 0.0f;
@@ -223,6 +226,10 @@ void Spline::Rebuild() {
 
   _samples.resize(static_cast<size_t>(segmentCount) * static_cast<size_t>(S + 1));
   _bounds.resize(static_cast<size_t>(segmentCount));
+  _blockShift = std::min(kBlockShift, _sampleShift);
+  _blockSize = 1 << _blockShift;
+  _blocksPerSegment = S >> _blockShift;
+  _blockBounds.resize(static_cast<size_t>(segmentCount * _blocksPerSegment));
   double cumulative = 0.0;
   for (int i = 0; i < segmentCount; ++i) {
     Segment& seg = _segments[static_cast<size_t>(i)];
@@ -274,6 +281,22 @@ void Spline::Rebuild() {
     }
     // The curve is within slack of a chord, and chords are inside the samples' sphere.
     _bounds[static_cast<size_t>(i)] = Vec4(center, seg.Length > 0.0f ? radius + slack + roundSlack : -1.0f);
+    // The same for each block of table intervals, so that Project tests a few chords only.
+    for (int k0 = 0; k0 < S; k0 += _blockSize) {
+      const int k1 = std::min(k0 + _blockSize, S);
+      Vec3 blo(std::numeric_limits<float>::max()), bhi(-std::numeric_limits<float>::max());
+      for (int k = k0; k <= k1; ++k) {
+        blo = glm::min(blo, row[k].Position);
+        bhi = glm::max(bhi, row[k].Position);
+      }
+      const Vec3 bc = 0.5f * (blo + bhi);
+      float br = 0.0f, bs = 0.0f;
+      for (int k = k0; k <= k1; ++k) {
+        br = std::max(br, glm::length(row[k].Position - bc));
+        if (k < k1) bs = std::max(bs, row[k].ChordSlack);
+      }
+      _blockBounds[static_cast<size_t>(i * _blocksPerSegment + (k0 >> _blockShift))] = Vec4(bc, seg.Length > 0.0f ? br + bs + roundSlack : -1.0f);
+    }
   }
   _length = static_cast<float>(cumulative);
 
@@ -713,62 +736,54 @@ SplineSample Spline::Project(Vec3 point, float from, float to) const {
   double bestU = first.U;
   int bestSegment = first.Segment;
 
-  // Looks for a nearer point in segment `si`: table intervals whose chord, widened by how far
-  // the curve may stray from it, comes nearer than the best so far are refined on the curve,
-  // nearest chord first. Interval bounds hold for the whole interval, so they stay valid
-  // where the range cuts one. Compared squared, as d - slack < best <=> d^2 < (best + slack)^2.
-  std::array<float, kMaxSamples> chordDist2{};
-  auto searchSegment = [&](int si) {
-    const Segment& seg = _segments[static_cast<size_t>(si)];
-    const double uLo = si == first.Segment ? static_cast<double>(first.U) : 0.0;
-    const double uHi = si == last.Segment ? static_cast<double>(last.U) : 1.0;
-    const int k0 = std::clamp(static_cast<int>(uLo * S), 0, S - 1);
-    const int k1 = std::clamp(static_cast<int>(std::ceil(uHi * S)) - 1, k0, S - 1);
-    const Sample* row = &_samples[static_cast<size_t>(si) * static_cast<size_t>(S + 1)];
-    int nearest = k0;
-    for (int k = k0; k <= k1; ++k) {
-      const Sample& s = row[k];
-      const Vec3 rel = point - s.Position;
-      const float t = glm::clamp(glm::dot(rel, s.Chord) * s.InvChordLength2, 0.0f, 1.0f);
-      const Vec3 off = rel - t * s.Chord;
-      chordDist2[static_cast<size_t>(k)] = glm::dot(off, off);
-      if (chordDist2[static_cast<size_t>(k)] < chordDist2[static_cast<size_t>(nearest)]) nearest = k;
-    }
-    auto refine = [&](int k) {
-      const double ua = std::max(k * du, uLo), ub = std::min((k + 1) * du, uHi);
-      if (ua > ub) return;
-      const double before = bestDist2;
-      RefineInInterval(seg, ua, ub, p, bestDist2, bestU);
-      if (bestDist2 < before) {
-        bestSegment = si;
-        bestDist = static_cast<float>(std::sqrt(bestDist2));
-      }
-    };
-    refine(nearest);
-    for (int k = k0; k <= k1; ++k) {
-      const float reach = bestDist + row[k].ChordSlack;
-      if (k != nearest && chordDist2[static_cast<size_t>(k)] < reach * reach) refine(k);
+  // The answer is the nearest of the points that the refinement of table intervals considers;
+  // each interval's refinement depends on the interval alone, never on the best found before
+  // it. So the intervals may be taken in any order, and an interval may be passed over
+  // wherever its bounds show that it holds nothing nearer than the best so far: the nearest
+  // point found is the same. The search starts where the nearest place likely is, so that the
+  // best is tight at once, then lets every segment, block of intervals and interval go whose
+  // bounds stay out of reach. Compared squared, as d - r < best <=> d^2 < (best + r)^2.
+  const auto window = [&](int si, int& k0, int& k1, double& uLo, double& uHi) {
+    uLo = si == first.Segment ? static_cast<double>(first.U) : 0.0;
+    uHi = si == last.Segment ? static_cast<double>(last.U) : 1.0;
+    k0 = std::clamp(static_cast<int>(uLo * S), 0, S - 1);
+    k1 = std::clamp(static_cast<int>(std::ceil(uHi * S)) - 1, k0, S - 1);
+  };
+  const auto chordDist2 = [&](const Sample& s) {
+    const Vec3 rel = point - s.Position;
+    const float t = glm::clamp(glm::dot(rel, s.Chord) * s.InvChordLength2, 0.0f, 1.0f);
+    const Vec3 off = rel - t * s.Chord;
+    return glm::dot(off, off);
+  };
+  const auto refine = [&](int si, int k, double uLo, double uHi) {
+    const double ua = std::max(k * du, uLo), ub = std::min((k + 1) * du, uHi);
+    if (ua > ub) return;
+    const double before = bestDist2;
+    RefineInInterval(_segments[static_cast<size_t>(si)], ua, ub, p, bestDist2, bestU);
+    if (bestDist2 < before) {
+      bestSegment = si;
+      bestDist = static_cast<float>(std::sqrt(bestDist2));
     }
   };
   // Could the sphere `b` hold a point nearer than the best so far? (Never for radius < 0.)
-  auto reachable = [&](const Vec4& b) {
+  const auto reachable = [&](const Vec4& b) {
     const Vec3 off = point - Vec3(b);
     const float reach = bestDist + b.w;
     return b.w >= 0.0f && glm::dot(off, off) < reach * reach;
   };
-  auto centerDist2 = [&](const Vec4& b) {
+  const auto centerDist2 = [&](const Vec4& b) {
     const Vec3 off = point - Vec3(b);
     return b.w >= 0.0f ? glm::dot(off, off) : std::numeric_limits<float>::infinity();
   };
   const int group0 = first.Segment >> kGroupShift, group1 = last.Segment >> kGroupShift;
-  auto groupSegments = [&](int group, int& s0, int& s1) {
+  const auto groupSegments = [&](int group, int& s0, int& s1) {
     s0 = std::max(group << kGroupShift, first.Segment);
     s1 = std::min((group << kGroupShift) + kGroupSize - 1, last.Segment);
   };
+  const int B = _blockSize;
 
-  // Start in the segment whose sphere's centre is nearest within the group whose centre is
-  // nearest, so that the best distance is tight early; then search every segment whose
-  // sphere, inside a group sphere, could still hold something nearer.
+  // The start: the segment whose sphere's centre is nearest within the group whose centre is
+  // nearest, in it the block whose centre is nearest, and in that the nearest chord.
   int startGroup = group0;
   float nearest2 = std::numeric_limits<float>::infinity();
   for (int g = group0; g <= group1; ++g) {
@@ -778,7 +793,7 @@ SplineSample Spline::Project(Vec3 point, float from, float to) const {
       startGroup = g;
     }
   }
-  int start = -1, s0 = 0, s1 = 0;
+  int start = -1, startK = -1, s0 = 0, s1 = 0;
   groupSegments(startGroup, s0, s1);
   nearest2 = std::numeric_limits<float>::infinity();
   for (int si = s0; si <= s1; ++si) {
@@ -788,12 +803,53 @@ SplineSample Spline::Project(Vec3 point, float from, float to) const {
       start = si;
     }
   }
-  if (start >= 0) searchSegment(start);
+  if (start >= 0) {
+    int k0 = 0, k1 = 0;
+    double uLo = 0.0, uHi = 0.0;
+    window(start, k0, k1, uLo, uHi);
+    const Vec4* blocks = &_blockBounds[static_cast<size_t>(start * _blocksPerSegment)];
+    int startBlock = k0 >> _blockShift;
+    nearest2 = std::numeric_limits<float>::infinity();
+    for (int b = k0 >> _blockShift; b <= k1 >> _blockShift; ++b) {
+      const float d2 = centerDist2(blocks[b]);
+      if (d2 < nearest2) {
+        nearest2 = d2;
+        startBlock = b;
+      }
+    }
+    const Sample* row = &_samples[static_cast<size_t>(start) * static_cast<size_t>(S + 1)];
+    const int b0 = std::max(startBlock * B, k0), b1 = std::min(startBlock * B + B - 1, k1);
+    startK = b0;
+    float nearestChord2 = std::numeric_limits<float>::infinity();
+    for (int k = b0; k <= b1; ++k) {
+      const float d2 = chordDist2(row[k]);
+      if (d2 < nearestChord2) {
+        nearestChord2 = d2;
+        startK = k;
+      }
+    }
+    refine(start, startK, uLo, uHi);
+  }
+
   for (int g = group0; g <= group1; ++g) {
     if (!reachable(_groupBounds[static_cast<size_t>(g)])) continue;
     groupSegments(g, s0, s1);
     for (int si = s0; si <= s1; ++si) {
-      if (si != start && reachable(_bounds[static_cast<size_t>(si)])) searchSegment(si);
+      if (!reachable(_bounds[static_cast<size_t>(si)])) continue;
+      int k0 = 0, k1 = 0;
+      double uLo = 0.0, uHi = 0.0;
+      window(si, k0, k1, uLo, uHi);
+      const Vec4* blocks = &_blockBounds[static_cast<size_t>(si * _blocksPerSegment)];
+      const Sample* row = &_samples[static_cast<size_t>(si) * static_cast<size_t>(S + 1)];
+      for (int b = k0 >> _blockShift; b <= k1 >> _blockShift; ++b) {
+        if (!reachable(blocks[b])) continue;
+        const int b0 = std::max(b * B, k0), b1 = std::min(b * B + B - 1, k1);
+        for (int k = b0; k <= b1; ++k) {
+          if (si == start && k == startK) continue;
+          const float reach = bestDist + row[k].ChordSlack;
+          if (chordDist2(row[k]) < reach * reach) refine(si, k, uLo, uHi);
+        }
+      }
     }
   }
 

@@ -155,6 +155,10 @@ class Spline {
   std::vector<Vec4> _bounds;      // per segment, a sphere (centre, radius) that holds it;
                                   // radius < 0 for a segment without length
   std::vector<Vec4> _groupBounds; // the same for each run of kGroupSize segments
+  std::vector<Vec4> _blockBounds; // the same for each block of a segment's table intervals
+  int _blockShift = 0;            // log2 of table intervals a block
+  int _blockSize = 1;
+  int _blocksPerSegment = 1;
   std::vector<float> _intervalStarts;  // arc length where each table interval starts
   std::vector<int> _buckets;      // equal distance steps -> the table interval holding each
   float _bucketScale = 0.0f;      // buckets per unit of length
