@@ -78,12 +78,7 @@ void OutlinePoints(const Collider& collider, std::vector<Vec3>& out) {
   }
 }
 
-// A box that holds every point OutlinePoints gives for `collider`: its centre and three half
-// sides, in world space.
-struct OutlineBox {
-  Vec3 Centre{0.0f};
-  std::array<Vec3, 3> Half{};
-};
+using OutlineBox = BotPerception::OutlineBox;
 
 OutlineBox BoxAround(const Collider& collider) {
   const ColliderGeometry g = collider.Geometry();
@@ -228,12 +223,14 @@ void BotPerception::AddPiece(View& view, const GameObject& object, PieceKind kin
 
   const float length = view.TrackLength;
   const float from = view.RiderSample.Percent - 8.0f / length, to = view.RiderSample.Percent + (lookAhead + 10.0f) / length;
-  std::vector<const Collider*> colliders;
+  std::vector<const Collider*>& colliders = _pieceColliders;
+  colliders.clear();
   _colliders.Of(*_world, object, colliders);
   // A piece the rider has passed well, or one still beyond the look-ahead, is left out below;
   // where its boxes show that at once, its outline is not projected at all.
   if (!colliders.empty()) {
-    std::vector<OutlineBox> boxes;
+    std::vector<OutlineBox>& boxes = _boxes;
+    boxes.clear();
     for (const Collider* c : colliders) boxes.push_back(BoxAround(*c));
     const float windowFrom = std::clamp(from, 0.0f, 1.0f), windowTo = std::clamp(to, 0.0f, 1.0f);
     const float passed = view.RiderSample.Percent - 6.5f / length, beyond = view.RiderSample.Percent + (lookAhead + 0.5f) / length;
@@ -242,7 +239,8 @@ void BotPerception::AddPiece(View& view, const GameObject& object, PieceKind kin
       return;
     }
   }
-  std::vector<Vec3> points;
+  std::vector<Vec3>& points = _points;
+  points.clear();
   for (const Collider* c : colliders) OutlinePoints(*c, points);
   if (points.empty()) points.push_back(at);
 

@@ -14,12 +14,14 @@
 #include "engine/Math.h"
 #include "engine/Spline.h"
 
+#include <array>
 #include <optional>
 #include <string>
 #include <vector>
 
 namespace tb {
 
+class Collider;
 class GameObject;
 class SplineComponent;
 class TextLabel;
@@ -44,6 +46,13 @@ class BotPerception {
     bool LeftRail = false;
     float AngleMid() const { return 0.5f * (AngleMin + AngleMax); }
     float LateralMid() const { return 0.5f * (LateralMin + LateralMax); }
+  };
+
+  /// A box that holds every outline point of a collider: its centre and three half sides, in
+  /// world space.
+  struct OutlineBox {
+    Vec3 Centre{0.0f};
+    std::array<Vec3, 3> Half{};
   };
 
   struct View {
@@ -99,6 +108,9 @@ class BotPerception {
   BotSceneIndex _scene;
   TrackProjections _projections;  ///< the pieces' outline points on the track
   std::vector<SplineSample> _samples;  ///< a piece's outline projected (kept for its room)
+  std::vector<const Collider*> _pieceColliders;  ///< a piece's colliders (kept for its room)
+  std::vector<OutlineBox> _boxes;      ///< boxes round them (kept for its room)
+  std::vector<Vec3> _points;           ///< their outline points (kept for its room)
   Handle<SplineComponent> _track;
   Handle<GameObject> _level;
   BotNumberMode _mode = BotNumberMode::Board;

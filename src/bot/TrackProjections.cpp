@@ -77,9 +77,10 @@ void TrackProjections::ProjectMany(const SplineComponent& track, const std::vect
   ++_batch;
 
   // What each point needs, as Project would decide it one point at a time.
-  enum class Need : uint8_t { Kept, Check, Fresh, Repeat };
-  std::vector<Entry*> entries(n);
-  std::vector<Need> needs(n);
+  std::vector<Entry*>& entries = _entries;
+  std::vector<Need>& needs = _needs;
+  entries.resize(n);
+  needs.resize(n);
   for (size_t i = 0; i < n; ++i) {
     std::array<uint32_t, 3> key{};
     std::memcpy(key.data(), &points[i], sizeof key);

@@ -63,6 +63,10 @@ class TrackProjections {
   std::unordered_map<std::array<uint32_t, 3>, Entry, KeyHash> _points;  // by the point's bits
   uint64_t _projected = 0, _reused = 0;
   uint64_t _batch = 0;
+  // What each point of a ProjectMany call needs, as Project would decide it one at a time.
+  enum class Need : uint8_t { Kept, Check, Fresh, Repeat };
+  std::vector<Entry*> _entries;  // kept for their room
+  std::vector<Need> _needs;
 };
 
 }  // namespace tb
