@@ -94,7 +94,7 @@ void Spline::Rebuild() {
   _samples.clear();
   _bounds.clear();
   _groupBounds.clear();
-  _blockBounds.clear();
+  _blocks.clear();
   _intervalStarts.clear();
   _buckets.clear();
   _bucketScale = 0.0f;
@@ -229,7 +229,7 @@ void Spline::Rebuild() {
   _blockShift = std::min(kBlockShift, _sampleShift);
   _blockSize = 1 << _blockShift;
   _blocksPerSegment = S >> _blockShift;
-  _blockBounds.resize(static_cast<size_t>(segmentCount * _blocksPerSegment));
+  _blocks.resize(static_cast<size_t>(segmentCount * _blocksPerSegment));
   double cumulative = 0.0;
   for (int i = 0; i < segmentCount; ++i) {
     Segment& seg = _segments[static_cast<size_t>(i)];
@@ -281,21 +281,17 @@ void Spline::Rebuild() {
     }
     // The curve is within slack of a chord, and chords are inside the samples' sphere.
     _bounds[static_cast<size_t>(i)] = Vec4(center, seg.Length > 0.0f ? radius + slack + roundSlack : -1.0f);
-    // The same for each block of table intervals, so that Project tests a few chords only.
+    // The same chord bound for each block of table intervals, so that Project tests the
+    // chords of a few blocks only.
     for (int k0 = 0; k0 < S; k0 += _blockSize) {
       const int k1 = std::min(k0 + _blockSize, S);
-      Vec3 blo(std::numeric_limits<float>::max()), bhi(-std::numeric_limits<float>::max());
-      for (int k = k0; k <= k1; ++k) {
-        blo = glm::min(blo, row[k].Position);
-        bhi = glm::max(bhi, row[k].Position);
-      }
-      const Vec3 bc = 0.5f * (blo + bhi);
-      float br = 0.0f, bs = 0.0f;
-      for (int k = k0; k <= k1; ++k) {
-        br = std::max(br, glm::length(row[k].Position - bc));
-        if (k < k1) bs = std::max(bs, row[k].ChordSlack);
-      }
-      _blockBounds[static_cast<size_t>(i * _blocksPerSegment + (k0 >> _blockShift))] = Vec4(bc, seg.Length > 0.0f ? br + bs + roundSlack : -1.0f);
+      Block& block = _blocks[static_cast<size_t>(i * _blocksPerSegment + (k0 >> _blockShift))];
+      block.Chord = row[k1].Position - row[k0].Position;
+      const float chord2 = glm::dot(block.Chord, block.Chord);
+      block.InvChordLength2 = chord2 > 0.0f ? 1.0f / chord2 : 0.0f;
+      const double w = (k1 - k0) * h;
+      const DVec3 acc0 = glm::abs(CurveAcc(c, d, k0 * h)), acc1 = glm::abs(CurveAcc(c, d, k1 * h));
+      block.Slack = seg.Length > 0.0f ? static_cast<float>(w * w / 8.0 * glm::length(glm::max(acc0, acc1))) + roundSlack : -1.0f;
     }
   }
   _length = static_cast<float>(cumulative);
@@ -755,6 +751,12 @@ SplineSample Spline::Project(Vec3 point, float from, float to) const {
     const Vec3 off = rel - t * s.Chord;
     return glm::dot(off, off);
   };
+  const auto blockDist2 = [&](Vec3 start, const Block& b) {
+    const Vec3 rel = point - start;
+    const float t = glm::clamp(glm::dot(rel, b.Chord) * b.InvChordLength2, 0.0f, 1.0f);
+    const Vec3 off = rel - t * b.Chord;
+    return glm::dot(off, off);
+  };
   const auto refine = [&](int si, int k, double uLo, double uHi) {
     const double ua = std::max(k * du, uLo), ub = std::min((k + 1) * du, uHi);
     if (ua > ub) return;
@@ -783,7 +785,7 @@ SplineSample Spline::Project(Vec3 point, float from, float to) const {
   const int B = _blockSize;
 
   // The start: the segment whose sphere's centre is nearest within the group whose centre is
-  // nearest, in it the block whose centre is nearest, and in that the nearest chord.
+  // nearest, in it the block whose chord is nearest, and in that the nearest chord.
   int startGroup = group0;
   float nearest2 = std::numeric_limits<float>::infinity();
   for (int g = group0; g <= group1; ++g) {
@@ -807,17 +809,17 @@ SplineSample Spline::Project(Vec3 point, float from, float to) const {
     int k0 = 0, k1 = 0;
     double uLo = 0.0, uHi = 0.0;
     window(start, k0, k1, uLo, uHi);
-    const Vec4* blocks = &_blockBounds[static_cast<size_t>(start * _blocksPerSegment)];
+    const Block* blocks = &_blocks[static_cast<size_t>(start * _blocksPerSegment)];
+    const Sample* row = &_samples[static_cast<size_t>(start) * static_cast<size_t>(S + 1)];
     int startBlock = k0 >> _blockShift;
     nearest2 = std::numeric_limits<float>::infinity();
     for (int b = k0 >> _blockShift; b <= k1 >> _blockShift; ++b) {
-      const float d2 = centerDist2(blocks[b]);
+      const float d2 = blockDist2(row[b * B].Position, blocks[b]);
       if (d2 < nearest2) {
         nearest2 = d2;
         startBlock = b;
       }
     }
-    const Sample* row = &_samples[static_cast<size_t>(start) * static_cast<size_t>(S + 1)];
     const int b0 = std::max(startBlock * B, k0), b1 = std::min(startBlock * B + B - 1, k1);
     startK = b0;
     float nearestChord2 = std::numeric_limits<float>::infinity();
@@ -839,10 +841,11 @@ SplineSample Spline::Project(Vec3 point, float from, float to) const {
       int k0 = 0, k1 = 0;
       double uLo = 0.0, uHi = 0.0;
       window(si, k0, k1, uLo, uHi);
-      const Vec4* blocks = &_blockBounds[static_cast<size_t>(si * _blocksPerSegment)];
+      const Block* blocks = &_blocks[static_cast<size_t>(si * _blocksPerSegment)];
       const Sample* row = &_samples[static_cast<size_t>(si) * static_cast<size_t>(S + 1)];
       for (int b = k0 >> _blockShift; b <= k1 >> _blockShift; ++b) {
-        if (!reachable(blocks[b])) continue;
+        const float blockReach = bestDist + blocks[b].Slack;
+        if (!(blocks[b].Slack >= 0.0f && blockDist2(row[b * B].Position, blocks[b]) < blockReach * blockReach)) continue;
         const int b0 = std::max(b * B, k0), b1 = std::min(b * B + B - 1, k1);
         for (int k = b0; k <= b1; ++k) {
           if (si == start && k == startK) continue;

@@ -155,7 +155,14 @@ class Spline {
   std::vector<Vec4> _bounds;      // per segment, a sphere (centre, radius) that holds it;
                                   // radius < 0 for a segment without length
   std::vector<Vec4> _groupBounds; // the same for each run of kGroupSize segments
-  std::vector<Vec4> _blockBounds; // the same for each block of a segment's table intervals
+  // A block of a segment's table intervals: the chord from its first sample to its last and
+  // how far the curve may stray from it (< 0 for a segment without length).
+  struct Block {
+    Vec3 Chord{0.0f};
+    float InvChordLength2 = 0.0f;
+    float Slack = -1.0f;
+  };
+  std::vector<Block> _blocks;     // per segment, _blocksPerSegment of them
   int _blockShift = 0;            // log2 of table intervals a block
   int _blockSize = 1;
   int _blocksPerSegment = 1;
