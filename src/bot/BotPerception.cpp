@@ -125,6 +125,18 @@ bool NearestOnlyPast(const SplineComponent& track, const std::vector<OutlineBox>
   return true;
 }
 
+// A percent in [from, to] whose place on the track lies near `point`, found from `guess` by
+// two steps along the track's direction: any place of the stretch bounds the distance to the
+// nearest one, and a near place bounds it tightly.
+float PlaceNear(const SplineComponent& track, Vec3 point, float from, float to, float guess, float length) {
+  float t = std::clamp(guess, from, to);
+  for (int step = 0; step < 2; ++step) {
+    const SplineSample s = track.Evaluate(t);
+    t = std::clamp(t + glm::dot(point - s.Position, s.Forward) / length, from, to);
+  }
+  return t;
+}
+
 }  // namespace
 
 float BotPerception::AngleAround(const SplineSample& sample, Vec3 point) {
@@ -215,6 +227,26 @@ const SplineComponent* BotPerception::ChooseTrack(Vec3 rider, SplineSample& at) 
   return best;
 }
 
+bool BotPerception::OutlineOnlyPast(const View& view, const std::vector<const Collider*>& colliders, float from, float to, float cut, bool ahead) {
+  const SplineComponent& track = *view.Track;
+  const float length = view.TrackLength;
+  if (!(from < cut && cut < to)) return false;
+  std::vector<Vec3>& outline = _outline;
+  for (const Collider* c : colliders) {
+    outline.clear();
+    OutlinePoints(*c, outline);
+    // The place of the kept stretch nearest the collider's box centre stands for the box.
+    const Vec3 centre = BoxAround(*c).Centre;
+    const float guess = view.RiderSample.Percent + glm::dot(centre - view.RiderSample.Position, view.RiderSample.Forward) / length;
+    const Vec3 place = track.EvaluatePosition(ahead ? PlaceNear(track, centre, cut, to, guess, length) : PlaceNear(track, centre, from, cut, guess, length));
+    for (const Vec3& p : outline) {
+      const float d = glm::length(p - place);
+      if (!(ahead ? track.StaysFartherThan(p, from, cut, d) : track.StaysFartherThan(p, cut, to, d))) return false;
+    }
+  }
+  return true;
+}
+
 void BotPerception::AddPiece(View& view, const GameObject& object, PieceKind kind, float lookAhead) {
   const Vec3 at = object.GetTransform().Position();
   // Straight-line distance never exceeds the distance along the track, so this skips only
@@ -242,6 +274,17 @@ void BotPerception::AddPiece(View& view, const GameObject& object, PieceKind kin
   std::vector<Vec3>& points = _points;
   points.clear();
   for (const Collider* c : colliders) OutlinePoints(*c, points);
+  // A rival moves every step, so his outline is projected afresh each frame. Where each of its
+  // points is shown nearer to a place beyond his reach than the track before it ever comes,
+  // he lies beyond it, as his projected outline would show; where each is nearer to a place
+  // behind the rider than the track after it comes, he has been passed. Either way the
+  // planner weighs him not at all, and he is left out.
+  if (kind == PieceKind::Rider && !colliders.empty()) {
+    const float windowFrom = std::clamp(from, 0.0f, 1.0f), windowTo = std::clamp(to, 0.0f, 1.0f);
+    const float reach = view.RiderSample.Percent + (RivalShare * lookAhead + 0.5f) / length;
+    const float passed = view.RiderSample.Percent - 0.5f / length;
+    if (OutlineOnlyPast(view, colliders, windowFrom, windowTo, reach, true) || OutlineOnlyPast(view, colliders, windowFrom, windowTo, passed, false)) return;
+  }
   if (points.empty()) points.push_back(at);
 
   Piece piece;
@@ -333,7 +376,8 @@ BotPerception::View BotPerception::Look(const World& world, double now) {
   for (GameObject* rail : _scene.Rails()) AddPiece(view, *rail, PieceKind::Rail, lookAhead);
   for (GameObject* finish : _scene.Finishes()) AddPiece(view, *finish, PieceKind::Finish, lookAhead);
   _projections.Sweep();
-  std::sort(view.Pieces.begin(), view.Pieces.end(), [](const Piece& a, const Piece& b) { return a.AheadNear < b.AheadNear; });
+  // Pieces as near as each other keep the order they were read in, whatever was left out.
+  std::stable_sort(view.Pieces.begin(), view.Pieces.end(), [](const Piece& a, const Piece& b) { return a.AheadNear < b.AheadNear; });
   return view;
 }
 

@@ -638,6 +638,53 @@ bool Spline::StaysFartherThan(Vec3 centre, const std::array<Vec3, 3>& half, floa
   return true;
 }
 
+bool Spline::StaysFartherThan(Vec3 point, float from, float to, float distance) const {
+  if (_segments.empty() || _length <= 0.0f || !Finite(point) || !std::isfinite(distance)) return false;
+  from = std::isfinite(from) ? glm::clamp(from, 0.0f, 1.0f) : 0.0f;
+  to = std::isfinite(to) ? glm::clamp(to, 0.0f, 1.0f) : 1.0f;
+  if (from > to) std::swap(from, to);
+  const Location first = Locate(from * _length), last = Locate(to * _length);
+  const int S = _samplesPerSegment, B = _blockSize;
+  // A margin well above the rounding of the bounds and of the point.
+  const float reach = std::max(distance, 0.0f) * (1.0f + 1e-4f) + 1e-4f;
+  const auto mayReach = [&](const Vec4& sphere) {
+    const Vec3 off = point - Vec3(sphere);
+    const float r = reach + sphere.w;
+    return sphere.w >= 0.0f && glm::dot(off, off) < r * r;
+  };
+  // Within `slack` of the chord from `start` along `chord` (as Project's own tests).
+  const auto chordReach = [&](Vec3 start, Vec3 chord, float invChordLength2, float slack) {
+    const Vec3 rel = point - start;
+    const float t = glm::clamp(glm::dot(rel, chord) * invChordLength2, 0.0f, 1.0f);
+    const Vec3 off = rel - t * chord;
+    const float r = reach + slack;
+    return slack >= 0.0f && glm::dot(off, off) < r * r;
+  };
+  const int group0 = first.Segment >> kGroupShift, group1 = last.Segment >> kGroupShift;
+  for (int g = group0; g <= group1; ++g) {
+    if (!mayReach(_groupBounds[static_cast<size_t>(g)])) continue;
+    const int s0 = std::max(g << kGroupShift, first.Segment);
+    const int s1 = std::min((g << kGroupShift) + kGroupSize - 1, last.Segment);
+    for (int si = s0; si <= s1; ++si) {
+      if (!mayReach(_bounds[static_cast<size_t>(si)])) continue;
+      const double uLo = si == first.Segment ? static_cast<double>(first.U) : 0.0;
+      const double uHi = si == last.Segment ? static_cast<double>(last.U) : 1.0;
+      const int k0 = std::clamp(static_cast<int>(uLo * S), 0, S - 1);
+      const int k1 = std::clamp(static_cast<int>(std::ceil(uHi * S)) - 1, k0, S - 1);
+      const Block* blocks = &_blocks[static_cast<size_t>(si * _blocksPerSegment)];
+      const Sample* row = &_samples[static_cast<size_t>(si) * static_cast<size_t>(S + 1)];
+      for (int b = k0 >> _blockShift; b <= k1 >> _blockShift; ++b) {
+        if (!chordReach(row[b * B].Position, blocks[b].Chord, blocks[b].InvChordLength2, blocks[b].Slack)) continue;
+        const int b1 = std::min(b * B + B - 1, k1);
+        for (int k = std::max(b * B, k0); k <= b1; ++k) {
+          if (chordReach(row[k].Position, row[k].Chord, row[k].InvChordLength2, row[k].ChordSlack)) return false;
+        }
+      }
+    }
+  }
+  return true;
+}
+
 Spline::Range Spline::MakeRange(float from, float to) const {
   Range r;
   r.From = std::isfinite(from) ? glm::clamp(from, 0.0f, 1.0f) : 0.0f;

@@ -82,6 +82,12 @@ class Spline {
   /// three edge vectors); false where that is not shown cheaply. The segments' bounds again.
   bool StaysFartherThan(Vec3 centre, const std::array<Vec3, 3>& half, float from, float to, float distance) const;
 
+  /// Whether every point of the curve among percents [from, to] (as Project takes them) lies
+  /// farther than `distance` from `point`; false where that is not shown cheaply. Bounds of
+  /// groups of segments, segments, blocks and table intervals, each only where the one
+  /// around it cannot tell.
+  bool StaysFartherThan(Vec3 point, float from, float to, float distance) const;
+
   /// A range of percents made ready for many ProjectOntoStart calls: where it starts and
   /// ends on the curve, and what Project answers for a point whose nearest place is its start.
   struct Range {

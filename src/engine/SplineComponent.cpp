@@ -92,6 +92,13 @@ bool SplineComponent::StaysFartherThan(Vec3 centre, const std::array<Vec3, 3>& h
   return LocalSpline().StaysFartherThan(Vec3(toLocal * Vec4(centre, 1.0f)), localHalf, from, to, distance * norm * 1.0001f + 1e-4f);
 }
 
+bool SplineComponent::StaysFartherThan(Vec3 point, float from, float to, float distance) const {
+  const Mat4& toLocal = GetTransform().WorldToLocalMatrix();
+  const float norm = LocalLengthScale(glm::mat3(toLocal));
+  if (!std::isfinite(norm)) return false;
+  return LocalSpline().StaysFartherThan(Vec3(toLocal * Vec4(point, 1.0f)), from, to, distance * norm * 1.0001f + 1e-4f);
+}
+
 SplineComponent::Range SplineComponent::MakeRange(float from, float to) const {
   Range r;
   r.Local = LocalSpline().MakeRange(from, to);

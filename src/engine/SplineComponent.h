@@ -56,6 +56,10 @@ class SplineComponent : public Component {
   /// from the world box `centre` ± `half` (its three half sides); false where that is not
   /// shown cheaply (see Spline::StaysFartherThan).
   bool StaysFartherThan(Vec3 centre, const std::array<Vec3, 3>& half, float from, float to, float distance) const;
+  /// Whether the curve among percents [from, to] stays farther than `distance` world units
+  /// from the world point `point`; false where that is not shown cheaply (see
+  /// Spline::StaysFartherThan).
+  bool StaysFartherThan(Vec3 point, float from, float to, float distance) const;
   /// A range of percents made ready for ProjectOntoStart; it holds while the points and the
   /// object's pose stay as they were (ChangeVersion, the transform's ChangeVersion).
   struct Range {
