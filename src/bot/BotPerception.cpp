@@ -235,13 +235,20 @@ bool BotPerception::OutlineOnlyPast(const View& view, const std::vector<const Co
   for (const Collider* c : colliders) {
     outline.clear();
     OutlinePoints(*c, outline);
-    // The place of the kept stretch nearest the collider's box centre stands for the box.
+    // The place of the kept stretch nearest the collider's box centre, and from there, along
+    // the track, a place near each point.
     const Vec3 centre = BoxAround(*c).Centre;
     const float guess = view.RiderSample.Percent + glm::dot(centre - view.RiderSample.Position, view.RiderSample.Forward) / length;
-    const Vec3 place = track.EvaluatePosition(ahead ? PlaceNear(track, centre, cut, to, guess, length) : PlaceNear(track, centre, from, cut, guess, length));
-    for (const Vec3& p : outline) {
+    const float lo = ahead ? cut : from, hi = ahead ? to : cut;
+    const float at = PlaceNear(track, centre, lo, hi, guess, length);
+    const SplineSample near = track.Evaluate(at);
+    const auto clear = [&](Vec3 p, Vec3 place) {
       const float d = glm::length(p - place);
-      if (!(ahead ? track.StaysFartherThan(p, from, cut, d) : track.StaysFartherThan(p, cut, to, d))) return false;
+      return ahead ? track.StaysFartherThan(p, from, cut, d) : track.StaysFartherThan(p, cut, to, d);
+    };
+    for (const Vec3& p : outline) {
+      if (clear(p, near.Position)) continue;
+      if (!clear(p, track.EvaluatePosition(std::clamp(at + glm::dot(p - near.Position, near.Forward) / length, lo, hi)))) return false;
     }
   }
   return true;
@@ -279,7 +286,9 @@ void BotPerception::AddPiece(View& view, const GameObject& object, PieceKind kin
   // he lies beyond it, as his projected outline would show; where each is nearer to a place
   // behind the rider than the track after it comes, he has been passed. Either way the
   // planner weighs him not at all, and he is left out.
-  if (kind == PieceKind::Rider && !colliders.empty()) {
+  // (A rival plainly amid the stretch is not tried: he is read.)
+  const float aheadGuess = glm::dot(at - view.RiderSample.Position, view.RiderSample.Forward);
+  if (kind == PieceKind::Rider && !colliders.empty() && !(aheadGuess > 3.0f && aheadGuess < RivalShare * lookAhead - 3.0f)) {
     const float windowFrom = std::clamp(from, 0.0f, 1.0f), windowTo = std::clamp(to, 0.0f, 1.0f);
     const float reach = view.RiderSample.Percent + (RivalShare * lookAhead + 0.5f) / length;
     const float passed = view.RiderSample.Percent - 0.5f / length;
