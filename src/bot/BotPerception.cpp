@@ -231,6 +231,8 @@ bool BotPerception::OutlineOnlyPast(const View& view, const std::vector<const Co
   const SplineComponent& track = *view.Track;
   const float length = view.TrackLength;
   if (!(from < cut && cut < to)) return false;
+  // The stretch that must stay out of reach.
+  const SplineComponent::Range rest = ahead ? track.MakeRange(from, cut) : track.MakeRange(cut, to);
   std::vector<Vec3>& outline = _outline;
   for (const Collider* c : colliders) {
     outline.clear();
@@ -242,10 +244,7 @@ bool BotPerception::OutlineOnlyPast(const View& view, const std::vector<const Co
     const float lo = ahead ? cut : from, hi = ahead ? to : cut;
     const float at = PlaceNear(track, centre, lo, hi, guess, length);
     const SplineSample near = track.Evaluate(at);
-    const auto clear = [&](Vec3 p, Vec3 place) {
-      const float d = glm::length(p - place);
-      return ahead ? track.StaysFartherThan(p, from, cut, d) : track.StaysFartherThan(p, cut, to, d);
-    };
+    const auto clear = [&](Vec3 p, Vec3 place) { return track.StaysFartherThan(rest, p, glm::length(p - place)); };
     for (const Vec3& p : outline) {
       if (clear(p, near.Position)) continue;
       if (!clear(p, track.EvaluatePosition(std::clamp(at + glm::dot(p - near.Position, near.Forward) / length, lo, hi)))) return false;

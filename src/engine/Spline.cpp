@@ -639,11 +639,20 @@ bool Spline::StaysFartherThan(Vec3 centre, const std::array<Vec3, 3>& half, floa
 }
 
 bool Spline::StaysFartherThan(Vec3 point, float from, float to, float distance) const {
-  if (_segments.empty() || _length <= 0.0f || !Finite(point) || !std::isfinite(distance)) return false;
+  if (_segments.empty() || _length <= 0.0f) return false;
   from = std::isfinite(from) ? glm::clamp(from, 0.0f, 1.0f) : 0.0f;
   to = std::isfinite(to) ? glm::clamp(to, 0.0f, 1.0f) : 1.0f;
   if (from > to) std::swap(from, to);
-  const Location first = Locate(from * _length), last = Locate(to * _length);
+  return StaysFartherThan(Locate(from * _length), Locate(to * _length), point, distance);
+}
+
+bool Spline::StaysFartherThan(const Range& range, Vec3 point, float distance) const {
+  if (!range.Usable || _segments.empty() || _length <= 0.0f) return false;
+  return StaysFartherThan({range.FirstSegment, range.FirstU}, {range.LastSegment, range.LastU}, point, distance);
+}
+
+bool Spline::StaysFartherThan(const Location& first, const Location& last, Vec3 point, float distance) const {
+  if (!Finite(point) || !std::isfinite(distance)) return false;
   const int S = _samplesPerSegment, B = _blockSize;
   // A margin well above the rounding of the bounds and of the point.
   const float reach = std::max(distance, 0.0f) * (1.0f + 1e-4f) + 1e-4f;

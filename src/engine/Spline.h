@@ -104,6 +104,8 @@ class Spline {
   /// False where that is not shown cheaply (then Project must answer). Much cheaper than
   /// Project for the pieces a rider has passed, which the window behind him still holds.
   bool ProjectOntoStart(const Range& range, Vec3 point, SplineSample& out) const;
+  /// StaysFartherThan(point, range.From, range.To, distance), for many points over one range.
+  bool StaysFartherThan(const Range& range, Vec3 point, float distance) const;
 
   /// Percent at `distance` along the spline (clamped to [0, Length]; wrapped when closed).
   float DistanceToPercent(float distance) const;
@@ -150,6 +152,7 @@ class Spline {
   Location Locate(float distance) const;
   float DistanceAt(int segment, double u) const;
   SplineSample FrameAt(const Location& at, float percent) const;
+  bool StaysFartherThan(const Location& first, const Location& last, Vec3 point, float distance) const;
   void RefineInInterval(const Segment& seg, double ua, double ub, const glm::dvec3& point,
                         double& bestDist2, double& bestU) const;
 

@@ -103,7 +103,14 @@ SplineComponent::Range SplineComponent::MakeRange(float from, float to) const {
   Range r;
   r.Local = LocalSpline().MakeRange(from, to);
   r.Start = ToWorld(r.Local.Start);
+  r.ToLocal = GetTransform().WorldToLocalMatrix();
+  r.LengthScale = LocalLengthScale(glm::mat3(r.ToLocal));
   return r;
+}
+
+bool SplineComponent::StaysFartherThan(const Range& range, Vec3 point, float distance) const {
+  if (!std::isfinite(range.LengthScale)) return false;
+  return LocalSpline().StaysFartherThan(range.Local, Vec3(range.ToLocal * Vec4(point, 1.0f)), distance * range.LengthScale * 1.0001f + 1e-4f);
 }
 
 bool SplineComponent::ProjectOntoStart(const Range& range, Vec3 point, SplineSample& out) const {

@@ -479,6 +479,46 @@ TEST(Spline, ABoxIsShownOutOfReachOnlyWhereItIs) {
   EXPECT_FALSE(Spline().StaysFartherThan(Vec3(100.0f, 0.0f, 0.0f), {Vec3(1, 0, 0), Vec3(0, 1, 0), Vec3(0, 0, 1)}, 0.0f, 1.0f, 1.0f));
 }
 
+// A point shown out of reach of a stretch is: no place of the stretch comes as near, whether
+// asked with the percents or with a range made ready for many points. And it is shown where
+// the stretch plainly stays well clear, also just past the stretch's end along a tube.
+TEST(Spline, APointIsShownOutOfReachOnlyWhereItIs) {
+  std::mt19937 rng(12);
+  std::uniform_real_distribution<float> unit(0.0f, 1.0f), signedUnit(-1.0f, 1.0f);
+  for (const Case& c : Cases()) {
+    SCOPED_TRACE(c.Name);
+    const Spline& s = c.Curve;
+    int clear = 0, shown = 0;
+    for (int i = 0; i < 400; ++i) {
+      const float from = 0.6f * unit(rng), to = from + 0.05f + 0.35f * unit(rng);
+      const Vec3 point = s.EvaluatePosition(unit(rng)) + 6.0f * Vec3(signedUnit(rng), signedUnit(rng), signedUnit(rng));
+      const float reach = 0.5f + 6.0f * unit(rng);
+      float nearest = std::numeric_limits<float>::max();
+      for (int k = 0; k <= 4000; ++k) nearest = std::min(nearest, glm::length(s.EvaluatePosition(from + (to - from) * static_cast<float>(k) / 4000.0f) - point));
+      const bool byPercents = s.StaysFartherThan(point, from, to, reach);
+      ASSERT_EQ(byPercents, s.StaysFartherThan(s.MakeRange(from, to), point, reach)) << i;
+      if (byPercents) {
+        ASSERT_GT(nearest, reach) << i;
+      }
+      if (nearest > reach + 2.0f) {
+        ++clear;
+        shown += byPercents ? 1 : 0;
+      }
+    }
+    EXPECT_GT(shown, clear * 3 / 4) << shown << " of " << clear;
+  }
+  // A point on the wall of a tube a unit past the stretch's end is out of reach of the
+  // stretch by more than its own distance to the centre line there.
+  const Spline tube = Tube();
+  const float end = 0.4f, past = end + 1.0f / tube.Length();
+  const SplineSample at = tube.Evaluate(past);
+  const Vec3 onWall = at.Position + at.Right * 3.5f;
+  EXPECT_TRUE(tube.StaysFartherThan(onWall, 0.1f, end, 3.5f * 1.01f));
+  EXPECT_FALSE(tube.StaysFartherThan(onWall, 0.1f, past + 0.01f, 3.5f * 1.01f));
+  EXPECT_FALSE(Spline().StaysFartherThan(onWall, 0.0f, 1.0f, 1.0f)) << "a curve without length shows nothing";
+  EXPECT_FALSE(tube.StaysFartherThan(Vec3(std::nanf("")), 0.0f, 1.0f, 1.0f));
+}
+
 TEST(Spline, FrameIsOrthonormalAndFollowsTheConventions) {
   for (const Case& c : Cases()) {
     SCOPED_TRACE(c.Name);
