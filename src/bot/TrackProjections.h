@@ -47,6 +47,9 @@ class TrackProjections {
     bool Used = true;
     uint64_t Batch = 0;  ///< the ProjectMany call that last met it
   };
+  /// The window's start or end as the answer for `point`, where a point behind the start or
+  /// beyond the end is shown to have it (see SplineComponent::ProjectOntoStart); else false.
+  bool OntoAnEnd(const SplineComponent& track, Vec3 point, SplineSample& out) const;
   /// Forgets everything when `track` is another one or it changed or moved since.
   void Follow(const SplineComponent& track);
   struct KeyHash {

@@ -711,6 +711,11 @@ Spline::Range Spline::MakeRange(float from, float to) const {
   r.Start = FrameAt(first, percent);
   const Segment& seg = _segments[static_cast<size_t>(first.Segment)];
   r.Start.Position = Vec3(CurvePos(seg.A, seg.B, seg.C, seg.D, u));
+  // And of a best place at its very end (u = last.U).
+  const double v = static_cast<double>(last.U);
+  r.End = FrameAt(last, glm::clamp(DistanceAt(last.Segment, v) / _length, r.From, r.To));
+  const Segment& lastSeg = _segments[static_cast<size_t>(last.Segment)];
+  r.End.Position = Vec3(CurvePos(lastSeg.A, lastSeg.B, lastSeg.C, lastSeg.D, v));
   r.Usable = true;
   return r;
 }
@@ -735,11 +740,42 @@ bool Spline::ProjectOntoStart(const Range& range, Vec3 point, SplineSample& out)
   const CurveProbe probe{seg.A - p, seg.B, seg.C, seg.D, unusedDist2, unusedU};
   const CurveProbe::At a = probe.Eval(ua), b = probe.Eval(ub);
   if (!(a.G > 0.0) || !(b.Dist2 > a.Dist2) || !probe.Convex(a, b)) return false;
+  if (!OthersStayClear(range, point, static_cast<float>(std::sqrt(a.Dist2)), si0, k0)) return false;
+  out = range.Start;
+  return true;
+}
 
-  // Nothing else in the range may come as near: every other table interval's chord, widened
-  // by how far the curve strays from it, stays clear of the distance with a margin well above
-  // the rounding of the bounds (Project's own bounds, so it too can find nothing nearer).
-  const float d = static_cast<float>(std::sqrt(a.Dist2));
+bool Spline::ProjectOntoEnd(const Range& range, Vec3 point, SplineSample& out) const {
+  if (!range.Usable || _segments.empty() || _length <= 0.0f || !Finite(point)) return false;
+  const int S = _samplesPerSegment;
+  const double du = 1.0 / S;
+  const int si1 = range.LastSegment;
+  const Segment& seg = _segments[static_cast<size_t>(si1)];
+  const double uLo = si1 == range.FirstSegment ? static_cast<double>(range.FirstU) : 0.0;
+  const double uHi = static_cast<double>(range.LastU);
+  const int kLo = std::clamp(static_cast<int>(uLo * S), 0, S - 1);
+  const int k1 = std::clamp(static_cast<int>(std::ceil(uHi * S)) - 1, kLo, S - 1);
+  const double ua = std::max(k1 * du, uLo), ub = std::min((k1 + 1) * du, uHi);
+  if (!(ua < ub)) return false;
+
+  // The end's own table interval, as Project refines it: convex and still falling at its end,
+  // the refinement considers the two ends only, and the end is the nearer.
+  const DVec3 p(point);
+  double unusedDist2 = std::numeric_limits<double>::infinity(), unusedU = 0.0;
+  const CurveProbe probe{seg.A - p, seg.B, seg.C, seg.D, unusedDist2, unusedU};
+  const CurveProbe::At a = probe.Eval(ua), b = probe.Eval(ub);
+  if (!(b.G < 0.0) || !(a.Dist2 > b.Dist2) || !probe.Convex(a, b)) return false;
+  if (!OthersStayClear(range, point, static_cast<float>(std::sqrt(b.Dist2)), si1, k1)) return false;
+  out = range.End;
+  return true;
+}
+
+bool Spline::OthersStayClear(const Range& range, Vec3 point, float d, int skipSegment, int skipInterval) const {
+  // Every other table interval's chord, widened by how far the curve strays from it, stays
+  // clear of the distance with a margin well above the rounding of the bounds (Project's own
+  // bounds, so it too can find nothing nearer there).
+  const int S = _samplesPerSegment;
+  const double uLo = static_cast<double>(range.FirstU);
   const float clear = d * (1.0f + 1e-4f) + 1e-4f;
   auto mayReach = [&](const Vec4& sphere) {
     const Vec3 off = point - Vec3(sphere);
@@ -758,7 +794,7 @@ bool Spline::ProjectOntoStart(const Range& range, Vec3 point, SplineSample& out)
       const int k1 = std::clamp(static_cast<int>(std::ceil(hi * S)) - 1, 0, S - 1);
       const Sample* row = &_samples[static_cast<size_t>(si) * static_cast<size_t>(S + 1)];
       for (int k = std::clamp(static_cast<int>(lo * S), 0, S - 1); k <= k1; ++k) {
-        if (si == si0 && k == k0) continue;
+        if (si == skipSegment && k == skipInterval) continue;
         const Sample& s = row[k];
         const Vec3 rel = point - s.Position;
         const float t = glm::clamp(glm::dot(rel, s.Chord) * s.InvChordLength2, 0.0f, 1.0f);
@@ -768,7 +804,6 @@ bool Spline::ProjectOntoStart(const Range& range, Vec3 point, SplineSample& out)
       }
     }
   }
-  out = range.Start;
   return true;
 }
 

@@ -96,6 +96,7 @@ class Spline {
     int FirstSegment = 0, LastSegment = 0;
     float FirstU = 0.0f, LastU = 0.0f;
     SplineSample Start;
+    SplineSample End;  ///< the same for a point whose nearest place is the range's end
   };
   Range MakeRange(float from, float to) const;
   /// Project(point, range.From, range.To) for a point that lies behind the range's start:
@@ -104,6 +105,9 @@ class Spline {
   /// False where that is not shown cheaply (then Project must answer). Much cheaper than
   /// Project for the pieces a rider has passed, which the window behind him still holds.
   bool ProjectOntoStart(const Range& range, Vec3 point, SplineSample& out) const;
+  /// The same for a point beyond the range's end (`out` then is range.End): the pieces far
+  /// ahead, and the far ends of long ones, which the window ahead of a rider holds.
+  bool ProjectOntoEnd(const Range& range, Vec3 point, SplineSample& out) const;
   /// StaysFartherThan(point, range.From, range.To, distance), for many points over one range.
   bool StaysFartherThan(const Range& range, Vec3 point, float distance) const;
 
@@ -153,6 +157,8 @@ class Spline {
   float DistanceAt(int segment, double u) const;
   SplineSample FrameAt(const Location& at, float percent) const;
   bool StaysFartherThan(const Location& first, const Location& last, Vec3 point, float distance) const;
+  // Whether every table interval of `range` but one stays farther than `d` from `point`.
+  bool OthersStayClear(const Range& range, Vec3 point, float d, int skipSegment, int skipInterval) const;
   void RefineInInterval(const Segment& seg, double ua, double ub, const glm::dvec3& point,
                         double& bestDist2, double& bestU) const;
 

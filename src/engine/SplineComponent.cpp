@@ -103,9 +103,17 @@ SplineComponent::Range SplineComponent::MakeRange(float from, float to) const {
   Range r;
   r.Local = LocalSpline().MakeRange(from, to);
   r.Start = ToWorld(r.Local.Start);
+  r.End = ToWorld(r.Local.End);
   r.ToLocal = GetTransform().WorldToLocalMatrix();
   r.LengthScale = LocalLengthScale(glm::mat3(r.ToLocal));
   return r;
+}
+
+bool SplineComponent::ProjectOntoEnd(const Range& range, Vec3 point, SplineSample& out) const {
+  SplineSample local;
+  if (!LocalSpline().ProjectOntoEnd(range.Local, GetTransform().InverseTransformPoint(point), local)) return false;
+  out = range.End;
+  return true;
 }
 
 bool SplineComponent::StaysFartherThan(const Range& range, Vec3 point, float distance) const {

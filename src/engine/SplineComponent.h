@@ -65,6 +65,7 @@ class SplineComponent : public Component {
   struct Range {
     Spline::Range Local;
     SplineSample Start;  ///< in world space
+    SplineSample End;    ///< in world space
     Mat4 ToLocal{1.0f};  ///< world to the object's own space
     float LengthScale = 1.0f;  ///< local units a world unit may take at most
   };
@@ -72,6 +73,8 @@ class SplineComponent : public Component {
   /// Project(point, from, to) of the range for a world point behind its start, where that is
   /// shown cheaply; false otherwise (see Spline::ProjectOntoStart).
   bool ProjectOntoStart(const Range& range, Vec3 point, SplineSample& out) const;
+  /// The same for a world point beyond its end (see Spline::ProjectOntoEnd).
+  bool ProjectOntoEnd(const Range& range, Vec3 point, SplineSample& out) const;
   /// StaysFartherThan(point, from, to, distance) of the range, for many points over one range.
   bool StaysFartherThan(const Range& range, Vec3 point, float distance) const;
   /// Length in world units (the object's uniform scale applied).

@@ -381,53 +381,62 @@ TEST(Spline, ProjectionRestrictedToARange) {
   EXPECT_FLOAT_EQ(s.Project({1.0f, 0.0f, 5.0f}, 0.3f, 0.3f).Percent, 0.3f);
 }
 
-TEST(Spline, TheStartOfARangeStandsForProjectionOnlyWhereItIsProjectionsAnswer) {
-  // Points behind a window's start (a rider's passed pieces), beside it and anywhere: where the
-  // start is shown to be the answer it is Project's answer to the bit, and for most points
-  // plainly behind it is shown.
+TEST(Spline, TheEndsOfARangeStandForProjectionOnlyWhereTheyAreProjectionsAnswer) {
+  // Points behind a window's start (a rider's passed pieces) or beyond its end (pieces far
+  // ahead), beside it and anywhere: where an end is shown to be the answer it is Project's
+  // answer to the bit, and for most points plainly past it it is shown.
   std::mt19937 rng(7);
   std::uniform_real_distribution<float> unit(0.0f, 1.0f), signedUnit(-1.0f, 1.0f);
   const auto same = [](const SplineSample& a, const SplineSample& b) {
     return a.Percent == b.Percent && a.Position == b.Position && a.Forward == b.Forward && a.Right == b.Right && a.Up == b.Up &&
            a.Rotation == b.Rotation;
   };
-  for (const Case& c : Cases()) {
-    SCOPED_TRACE(c.Name);
-    const Spline& s = c.Curve;
-    int behind = 0, shown = 0;
-    for (int i = 0; i < 600; ++i) {
-      const float from = 0.05f + 0.6f * unit(rng), to = from + 0.05f + 0.3f * unit(rng);
-      const Spline::Range range = s.MakeRange(from, to);
-      const SplineSample start = s.Evaluate(from);
-      Vec3 point;
-      if (i % 3 != 2) {  // behind the start, off to a side
-        point = start.Position - start.Forward * (0.5f + 6.0f * unit(rng)) + 4.0f * unit(rng) * Vec3(signedUnit(rng), signedUnit(rng), 0.0f);
-        ++behind;
-      } else {
-        point = s.EvaluatePosition(unit(rng)) + 10.0f * Vec3(signedUnit(rng), signedUnit(rng), signedUnit(rng));
+  for (const bool atEnd : {false, true}) {
+    for (const Case& c : Cases()) {
+      SCOPED_TRACE(c.Name + (atEnd ? " at the end" : " at the start"));
+      const Spline& s = c.Curve;
+      int past = 0, shown = 0;
+      for (int i = 0; i < 600; ++i) {
+        const float from = 0.05f + 0.6f * unit(rng), to = from + 0.05f + 0.3f * unit(rng);
+        const Spline::Range range = s.MakeRange(from, to);
+        const SplineSample edge = s.Evaluate(atEnd ? to : from);
+        Vec3 point;
+        if (i % 3 != 2) {  // past the end, off to a side
+          point = edge.Position + edge.Forward * ((atEnd ? 1.0f : -1.0f) * (0.5f + 6.0f * unit(rng))) +
+                  4.0f * unit(rng) * Vec3(signedUnit(rng), signedUnit(rng), 0.0f);
+          ++past;
+        } else {
+          point = s.EvaluatePosition(unit(rng)) + 10.0f * Vec3(signedUnit(rng), signedUnit(rng), signedUnit(rng));
+        }
+        SplineSample out;
+        if (!(atEnd ? s.ProjectOntoEnd(range, point, out) : s.ProjectOntoStart(range, point, out))) continue;
+        if (i % 3 != 2) ++shown;
+        const SplineSample expected = s.Project(point, from, to);
+        ASSERT_TRUE(same(out, expected)) << i << ": end " << out.Percent << ", Project " << expected.Percent;
       }
-      SplineSample out;
-      if (!s.ProjectOntoStart(range, point, out)) continue;
-      if (i % 3 != 2) ++shown;
-      const SplineSample expected = s.Project(point, from, to);
-      ASSERT_TRUE(same(out, expected)) << i << ": start " << out.Percent << ", Project " << expected.Percent;
-    }
-    // The spiral's turns lie close above one another: a point behind often has the turn below
-    // nearer, which only Project can tell.
-    if (c.Name != "Spiral") {
-      EXPECT_GT(shown, behind / 2) << shown << " of " << behind;
+      // The spiral's turns lie close above one another: a point past an end often has the
+      // next turn nearer, which only Project can tell.
+      if (c.Name != "Spiral") {
+        EXPECT_GT(shown, past / 2) << shown << " of " << past;
+      }
     }
   }
-  // A hairpin: behind the start of the outward stretch, but the returning stretch in the
-  // window passes nearer.
+  // A hairpin: behind the start of the outward stretch, or beyond the end of the returning
+  // one, but the other stretch in the window passes nearer.
   const Spline hairpin(Points({{0, 0, 0}, {0, 0, 40}, {4, 0, 48}, {8, 0, 40}, {8, 0, 0}}));
   const Spline::Range range = hairpin.MakeRange(0.3f, 1.0f);
   const Vec3 point = hairpin.Evaluate(0.3f).Position + Vec3(7.0f, 0.0f, -3.0f);
   SplineSample out;
   EXPECT_FALSE(hairpin.ProjectOntoStart(range, point, out));
   EXPECT_GT(hairpin.Project(point, 0.3f, 1.0f).Percent, 0.5f);
+  const Spline::Range outAndBack = hairpin.MakeRange(0.0f, 0.7f);
+  const SplineSample end = hairpin.Evaluate(0.7f);
+  const Vec3 beyond = end.Position + end.Forward * 3.0f + Vec3(-7.0f, 0.0f, 0.0f);
+  EXPECT_FALSE(hairpin.ProjectOntoEnd(outAndBack, beyond, out));
+  EXPECT_LT(hairpin.Project(beyond, 0.0f, 0.7f).Percent, 0.5f);
   // A curve without length shows nothing.
   EXPECT_FALSE(Spline().ProjectOntoStart(Spline().MakeRange(0.0f, 1.0f), point, out));
+  EXPECT_FALSE(Spline().ProjectOntoEnd(Spline().MakeRange(0.0f, 1.0f), point, out));
 }
 
 // ------------------------------------------------------------------------------------------
