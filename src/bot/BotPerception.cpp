@@ -212,6 +212,8 @@ const SplineComponent* BotPerception::ChooseTrack(Vec3 rider, SplineSample& at) 
   at = currentAt;
   for (SplineComponent* spline : _scene.Tracks()) {
     if (spline == current || spline->Length() <= 0.0f) continue;
+    // A track shown to stay farther away than that cannot be chosen: it is not projected.
+    if (bestDistance < std::numeric_limits<float>::max() && spline->StaysFartherThan(rider, 0.0f, 1.0f, bestDistance)) continue;
     const SplineSample s = spline->Project(rider);
     const float d = glm::length(s.Position - rider);
     if (d < bestDistance) {
