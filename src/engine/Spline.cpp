@@ -771,9 +771,9 @@ bool Spline::ProjectOntoEnd(const Range& range, Vec3 point, SplineSample& out) c
 }
 
 bool Spline::OthersStayClear(const Range& range, Vec3 point, float d, int skipSegment, int skipInterval) const {
-  // Every other table interval's chord, widened by how far the curve strays from it, stays
-  // clear of the distance with a margin well above the rounding of the bounds (Project's own
-  // bounds, so it too can find nothing nearer there).
+  // Every other table interval's chord (or its block's), widened by how far the curve strays
+  // from it, stays clear of the distance with a margin well above the rounding of the bounds
+  // (bounds of the curve itself, so Project too can find nothing nearer there).
   const int S = _samplesPerSegment;
   const double uLo = static_cast<double>(range.FirstU);
   const float clear = d * (1.0f + 1e-4f) + 1e-4f;
@@ -791,16 +791,28 @@ bool Spline::OthersStayClear(const Range& range, Vec3 point, float d, int skipSe
       if (!mayReach(_bounds[static_cast<size_t>(si)])) continue;
       const double lo = si == range.FirstSegment ? uLo : 0.0;
       const double hi = si == range.LastSegment ? static_cast<double>(range.LastU) : 1.0;
+      const int k0 = std::clamp(static_cast<int>(lo * S), 0, S - 1);
       const int k1 = std::clamp(static_cast<int>(std::ceil(hi * S)) - 1, 0, S - 1);
       const Sample* row = &_samples[static_cast<size_t>(si) * static_cast<size_t>(S + 1)];
-      for (int k = std::clamp(static_cast<int>(lo * S), 0, S - 1); k <= k1; ++k) {
-        if (si == skipSegment && k == skipInterval) continue;
-        const Sample& s = row[k];
-        const Vec3 rel = point - s.Position;
-        const float t = glm::clamp(glm::dot(rel, s.Chord) * s.InvChordLength2, 0.0f, 1.0f);
-        const Vec3 off = rel - t * s.Chord;
-        const float reach = clear + s.ChordSlack;
-        if (glm::dot(off, off) < reach * reach) return false;
+      const Block* blocks = &_blocks[static_cast<size_t>(si * _blocksPerSegment)];
+      for (int b = k0 >> _blockShift; b <= k1 >> _blockShift; ++b) {
+        // The block's own chord first: the curve in it strays from it by its slack at most.
+        const Block& block = blocks[b];
+        const Vec3 relBlock = point - row[b * _blockSize].Position;
+        const float tBlock = glm::clamp(glm::dot(relBlock, block.Chord) * block.InvChordLength2, 0.0f, 1.0f);
+        const Vec3 offBlock = relBlock - tBlock * block.Chord;
+        const float reachBlock = clear + block.Slack;
+        if (!(block.Slack >= 0.0f && glm::dot(offBlock, offBlock) < reachBlock * reachBlock)) continue;
+        const int last = std::min(b * _blockSize + _blockSize - 1, k1);
+        for (int k = std::max(b * _blockSize, k0); k <= last; ++k) {
+          if (si == skipSegment && k == skipInterval) continue;
+          const Sample& s = row[k];
+          const Vec3 rel = point - s.Position;
+          const float t = glm::clamp(glm::dot(rel, s.Chord) * s.InvChordLength2, 0.0f, 1.0f);
+          const Vec3 off = rel - t * s.Chord;
+          const float reach = clear + s.ChordSlack;
+          if (glm::dot(off, off) < reach * reach) return false;
+        }
       }
     }
   }
