@@ -60,7 +60,8 @@ class SplineComponent : public Component {
   /// from the world point `point`; false where that is not shown cheaply (see
   /// Spline::StaysFartherThan).
   bool StaysFartherThan(Vec3 point, float from, float to, float distance) const;
-  /// A range of percents made ready for ProjectOntoStart; it holds while the points and the
+  /// A range of percents made ready for ProjectOntoStart, ProjectOntoEnd and StaysFartherThan
+  /// over many points; it holds while the points and the
   /// object's pose stay as they were (ChangeVersion, the transform's ChangeVersion).
   struct Range {
     Spline::Range Local;
