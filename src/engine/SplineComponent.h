@@ -61,8 +61,8 @@ class SplineComponent : public Component {
   /// Spline::StaysFartherThan).
   bool StaysFartherThan(Vec3 point, float from, float to, float distance) const;
   /// A range of percents made ready for ProjectOntoStart, ProjectOntoEnd and StaysFartherThan
-  /// over many points; it holds while the points and the
-  /// object's pose stay as they were (ChangeVersion, the transform's ChangeVersion).
+  /// over many points; it holds while the points and the object's pose stay as they were
+  /// (ChangeVersion, the transform's ChangeVersion).
   struct Range {
     Spline::Range Local;
     SplineSample Start;  ///< in world space
