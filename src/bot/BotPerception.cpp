@@ -78,12 +78,7 @@ void OutlinePoints(const Collider& collider, std::vector<Vec3>& out) {
   }
 }
 
-// A box that holds every point OutlinePoints gives for `collider`: its centre and three half
-// sides, in world space.
-struct OutlineBox {
-  Vec3 Centre{0.0f};
-  std::array<Vec3, 3> Half{};
-};
+using OutlineBox = BotPerception::OutlineBox;
 
 OutlineBox BoxAround(const Collider& collider) {
   const ColliderGeometry g = collider.Geometry();
@@ -128,6 +123,18 @@ bool NearestOnlyPast(const SplineComponent& track, const std::vector<OutlineBox>
     if (!(ahead ? track.StaysFartherThan(b.Centre, b.Half, from, cut, reach) : track.StaysFartherThan(b.Centre, b.Half, cut, to, reach))) return false;
   }
   return true;
+}
+
+// A percent in [from, to] whose place on the track lies near `point`, found from `guess` by
+// two steps along the track's direction: any place of the stretch bounds the distance to the
+// nearest one, and a near place bounds it tightly.
+float PlaceNear(const SplineComponent& track, Vec3 point, float from, float to, float guess, float length) {
+  float t = std::clamp(guess, from, to);
+  for (int step = 0; step < 2; ++step) {
+    const SplineSample s = track.Evaluate(t);
+    t = std::clamp(t + glm::dot(point - s.Position, s.Forward) / length, from, to);
+  }
+  return t;
 }
 
 }  // namespace
@@ -205,6 +212,8 @@ const SplineComponent* BotPerception::ChooseTrack(Vec3 rider, SplineSample& at) 
   at = currentAt;
   for (SplineComponent* spline : _scene.Tracks()) {
     if (spline == current || spline->Length() <= 0.0f) continue;
+    // A track shown to stay farther away than that cannot be chosen: it is not projected.
+    if (bestDistance < std::numeric_limits<float>::max() && spline->StaysFartherThan(rider, 0.0f, 1.0f, bestDistance)) continue;
     const SplineSample s = spline->Project(rider);
     const float d = glm::length(s.Position - rider);
     if (d < bestDistance) {
@@ -220,6 +229,32 @@ const SplineComponent* BotPerception::ChooseTrack(Vec3 rider, SplineSample& at) 
   return best;
 }
 
+bool BotPerception::OutlineOnlyPast(const View& view, const std::vector<const Collider*>& colliders, float from, float to, float cut, bool ahead) {
+  const SplineComponent& track = *view.Track;
+  const float length = view.TrackLength;
+  if (!(from < cut && cut < to)) return false;
+  // The stretch that must stay out of reach.
+  const SplineComponent::Range rest = ahead ? track.MakeRange(from, cut) : track.MakeRange(cut, to);
+  std::vector<Vec3>& outline = _outline;
+  for (const Collider* c : colliders) {
+    outline.clear();
+    OutlinePoints(*c, outline);
+    // The place of the kept stretch nearest the collider's box centre, and from there, along
+    // the track, a place near each point.
+    const Vec3 centre = BoxAround(*c).Centre;
+    const float guess = view.RiderSample.Percent + glm::dot(centre - view.RiderSample.Position, view.RiderSample.Forward) / length;
+    const float lo = ahead ? cut : from, hi = ahead ? to : cut;
+    const float at = PlaceNear(track, centre, lo, hi, guess, length);
+    const SplineSample near = track.Evaluate(at);
+    const auto clear = [&](Vec3 p, Vec3 place) { return track.StaysFartherThan(rest, p, glm::length(p - place)); };
+    for (const Vec3& p : outline) {
+      if (clear(p, near.Position)) continue;
+      if (!clear(p, track.EvaluatePosition(std::clamp(at + glm::dot(p - near.Position, near.Forward) / length, lo, hi)))) return false;
+    }
+  }
+  return true;
+}
+
 void BotPerception::AddPiece(View& view, const GameObject& object, PieceKind kind, float lookAhead) {
   const Vec3 at = object.GetTransform().Position();
   // Straight-line distance never exceeds the distance along the track, so this skips only
@@ -228,12 +263,14 @@ void BotPerception::AddPiece(View& view, const GameObject& object, PieceKind kin
 
   const float length = view.TrackLength;
   const float from = view.RiderSample.Percent - 8.0f / length, to = view.RiderSample.Percent + (lookAhead + 10.0f) / length;
-  std::vector<const Collider*> colliders;
+  std::vector<const Collider*>& colliders = _pieceColliders;
+  colliders.clear();
   _colliders.Of(*_world, object, colliders);
   // A piece the rider has passed well, or one still beyond the look-ahead, is left out below;
   // where its boxes show that at once, its outline is not projected at all.
   if (!colliders.empty()) {
-    std::vector<OutlineBox> boxes;
+    std::vector<OutlineBox>& boxes = _boxes;
+    boxes.clear();
     for (const Collider* c : colliders) boxes.push_back(BoxAround(*c));
     const float windowFrom = std::clamp(from, 0.0f, 1.0f), windowTo = std::clamp(to, 0.0f, 1.0f);
     const float passed = view.RiderSample.Percent - 6.5f / length, beyond = view.RiderSample.Percent + (lookAhead + 0.5f) / length;
@@ -242,8 +279,22 @@ void BotPerception::AddPiece(View& view, const GameObject& object, PieceKind kin
       return;
     }
   }
-  std::vector<Vec3> points;
+  std::vector<Vec3>& points = _points;
+  points.clear();
   for (const Collider* c : colliders) OutlinePoints(*c, points);
+  // A rival moves every step, so his outline is projected afresh each frame. Where each of its
+  // points is shown nearer to a place beyond his reach than the track before it ever comes,
+  // he lies beyond it, as his projected outline would show; where each is nearer to a place
+  // behind the rider than the track after it comes, he has been passed. Either way the
+  // planner weighs him not at all, and he is left out.
+  // (A rival plainly amid the stretch is not tried: he is read.)
+  const float aheadGuess = glm::dot(at - view.RiderSample.Position, view.RiderSample.Forward);
+  if (kind == PieceKind::Rider && !colliders.empty() && !(aheadGuess > 3.0f && aheadGuess < RivalShare * lookAhead - 3.0f)) {
+    const float windowFrom = std::clamp(from, 0.0f, 1.0f), windowTo = std::clamp(to, 0.0f, 1.0f);
+    const float reach = view.RiderSample.Percent + (RivalShare * lookAhead + 0.5f) / length;
+    const float passed = view.RiderSample.Percent - 0.5f / length;
+    if (OutlineOnlyPast(view, colliders, windowFrom, windowTo, reach, true) || OutlineOnlyPast(view, colliders, windowFrom, windowTo, passed, false)) return;
+  }
   if (points.empty()) points.push_back(at);
 
   Piece piece;
@@ -335,7 +386,8 @@ BotPerception::View BotPerception::Look(const World& world, double now) {
   for (GameObject* rail : _scene.Rails()) AddPiece(view, *rail, PieceKind::Rail, lookAhead);
   for (GameObject* finish : _scene.Finishes()) AddPiece(view, *finish, PieceKind::Finish, lookAhead);
   _projections.Sweep();
-  std::sort(view.Pieces.begin(), view.Pieces.end(), [](const Piece& a, const Piece& b) { return a.AheadNear < b.AheadNear; });
+  // Pieces as near as each other keep the order they were read in, whatever was left out.
+  std::stable_sort(view.Pieces.begin(), view.Pieces.end(), [](const Piece& a, const Piece& b) { return a.AheadNear < b.AheadNear; });
   return view;
 }
 

@@ -14,12 +14,14 @@
 #include "engine/Math.h"
 #include "engine/Spline.h"
 
+#include <array>
 #include <optional>
 #include <string>
 #include <vector>
 
 namespace tb {
 
+class Collider;
 class GameObject;
 class SplineComponent;
 class TextLabel;
@@ -46,6 +48,13 @@ class BotPerception {
     float LateralMid() const { return 0.5f * (LateralMin + LateralMax); }
   };
 
+  /// A box that holds every outline point of a collider: its centre and three half sides, in
+  /// world space.
+  struct OutlineBox {
+    Vec3 Centre{0.0f};
+    std::array<Vec3, 3> Half{};
+  };
+
   struct View {
     bool HasRider = false;
     Vec3 RiderPosition{0.0f};
@@ -64,6 +73,9 @@ class BotPerception {
   /// How far ahead pieces are read: this many seconds of travel, at least `MinLookAhead` units.
   float LookAheadSeconds = 1.5f;
   float MinLookAhead = 18.0f;
+  /// Rivals are read only this far into the look-ahead (a share of it) and only ahead of the
+  /// rider: the planner weighs none beyond or behind, so their outlines need no projection.
+  float RivalShare = 0.8f;
 
   /// Reads the scene of `world`. A scene without a rider gives a view with HasRider false.
   View Look(const World& world, double now);
@@ -91,6 +103,10 @@ class BotPerception {
   /// The track the rider is on, and in `at` the rider projected onto it.
   const SplineComponent* ChooseTrack(Vec3 rider, SplineSample& at);
   void AddPiece(View& view, const GameObject& object, PieceKind kind, float lookAhead);
+  /// Whether every outline point of `colliders` finds its nearest place on the track over the
+  /// window [from, to] among (cut, to] (with `ahead`; else among [from, cut)), shown by bounds;
+  /// false where they do not show it.
+  bool OutlineOnlyPast(const View& view, const std::vector<const Collider*>& colliders, float from, float to, float cut, bool ahead);
 
   ColliderLists _colliders;              ///< the pieces' colliders
   ChildLists<TextLabel> _riderLabels;    ///< the rider's labels (the first shown is his number)
@@ -99,6 +115,10 @@ class BotPerception {
   BotSceneIndex _scene;
   TrackProjections _projections;  ///< the pieces' outline points on the track
   std::vector<SplineSample> _samples;  ///< a piece's outline projected (kept for its room)
+  std::vector<const Collider*> _pieceColliders;  ///< a piece's colliders (kept for its room)
+  std::vector<OutlineBox> _boxes;      ///< boxes round them (kept for its room)
+  std::vector<Vec3> _points;           ///< their outline points (kept for its room)
+  std::vector<Vec3> _outline;          ///< one collider's outline points (kept for its room)
   Handle<SplineComponent> _track;
   Handle<GameObject> _level;
   BotNumberMode _mode = BotNumberMode::Board;

@@ -22,6 +22,14 @@ void TrackProjections::Follow(const SplineComponent& track) {
   }
 }
 
+bool TrackProjections::OntoAnEnd(const SplineComponent& track, Vec3 point, SplineSample& out) const {
+  // Only a point behind the window's start can have it for its nearest place, and only one
+  // beyond its end the end: the others are not tried.
+  if (glm::dot(point - _range.Start.Position, _range.Start.Forward) < 0.0f) return track.ProjectOntoStart(_range, point, out);
+  if (glm::dot(point - _range.End.Position, _range.End.Forward) > 0.0f) return track.ProjectOntoEnd(_range, point, out);
+  return false;
+}
+
 SplineSample TrackProjections::Project(const SplineComponent& track, Vec3 point, float from, float to) {
   // The window as the spline takes it, so that windows compare as the projection sees them.
   from = std::isfinite(from) ? std::clamp(from, 0.0f, 1.0f) : 0.0f;
@@ -53,7 +61,7 @@ SplineSample TrackProjections::Project(const SplineComponent& track, Vec3 point,
     _range = track.MakeRange(from, to);
     _hasRange = true;
   }
-  if (!track.ProjectOntoStart(_range, point, e.Sample)) e.Sample = track.Project(point, from, to);
+  if (!OntoAnEnd(track, point, e.Sample)) e.Sample = track.Project(point, from, to);
   e.Distance = glm::length(point - e.Sample.Position);
   e.From = from;
   e.To = to;
@@ -77,9 +85,10 @@ void TrackProjections::ProjectMany(const SplineComponent& track, const std::vect
   ++_batch;
 
   // What each point needs, as Project would decide it one point at a time.
-  enum class Need : uint8_t { Kept, Check, Fresh, Repeat };
-  std::vector<Entry*> entries(n);
-  std::vector<Need> needs(n);
+  std::vector<Entry*>& entries = _entries;
+  std::vector<Need>& needs = _needs;
+  entries.resize(n);
+  needs.resize(n);
   for (size_t i = 0; i < n; ++i) {
     std::array<uint32_t, 3> key{};
     std::memcpy(key.data(), &points[i], sizeof key);
@@ -150,7 +159,7 @@ void TrackProjections::ProjectMany(const SplineComponent& track, const std::vect
       _hasRange = true;
     }
     Entry& e = *entries[i];
-    if (!track.ProjectOntoStart(_range, points[i], e.Sample)) e.Sample = track.Project(points[i], from, to);
+    if (!OntoAnEnd(track, points[i], e.Sample)) e.Sample = track.Project(points[i], from, to);
     e.Distance = glm::length(points[i] - e.Sample.Position);
     e.From = from;
     e.To = to;

@@ -47,6 +47,9 @@ class TrackProjections {
     bool Used = true;
     uint64_t Batch = 0;  ///< the ProjectMany call that last met it
   };
+  /// The window's start or end as the answer for `point`, where a point behind the start or
+  /// beyond the end is shown to have it (see SplineComponent::ProjectOntoStart); else false.
+  bool OntoAnEnd(const SplineComponent& track, Vec3 point, SplineSample& out) const;
   /// Forgets everything when `track` is another one or it changed or moved since.
   void Follow(const SplineComponent& track);
   struct KeyHash {
@@ -63,6 +66,10 @@ class TrackProjections {
   std::unordered_map<std::array<uint32_t, 3>, Entry, KeyHash> _points;  // by the point's bits
   uint64_t _projected = 0, _reused = 0;
   uint64_t _batch = 0;
+  // What each point of a ProjectMany call needs, as Project would decide it one at a time.
+  enum class Need : uint8_t { Kept, Check, Fresh, Repeat };
+  std::vector<Entry*> _entries;  // kept for their room
+  std::vector<Need> _needs;
 };
 
 }  // namespace tb

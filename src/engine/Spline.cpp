@@ -24,6 +24,8 @@ static_assert(kCurveSamples <= kMaxSamples);
 // Project tests segments' bounding spheres in runs of this many under one sphere.
 constexpr int kGroupShift = 3;
 constexpr int kGroupSize = 1 << kGroupShift;
+// ... and a segment's table intervals in blocks of this many under one sphere.
+constexpr int kBlockShift = 2;
 
 // Two control points closer than this are the same point (their segment has no length).
 constexpr double kSamePoint2 = 1e-12;
@@ -92,6 +94,7 @@ void Spline::Rebuild() {
   _samples.clear();
   _bounds.clear();
   _groupBounds.clear();
+  _blocks.clear();
   _intervalStarts.clear();
   _buckets.clear();
   _bucketScale = 0.0f;
@@ -223,6 +226,10 @@ void Spline::Rebuild() {
 
   _samples.resize(static_cast<size_t>(segmentCount) * static_cast<size_t>(S + 1));
   _bounds.resize(static_cast<size_t>(segmentCount));
+  _blockShift = std::min(kBlockShift, _sampleShift);
+  _blockSize = 1 << _blockShift;
+  _blocksPerSegment = S >> _blockShift;
+  _blocks.resize(static_cast<size_t>(segmentCount * _blocksPerSegment));
   double cumulative = 0.0;
   for (int i = 0; i < segmentCount; ++i) {
     Segment& seg = _segments[static_cast<size_t>(i)];
@@ -274,6 +281,18 @@ void Spline::Rebuild() {
     }
     // The curve is within slack of a chord, and chords are inside the samples' sphere.
     _bounds[static_cast<size_t>(i)] = Vec4(center, seg.Length > 0.0f ? radius + slack + roundSlack : -1.0f);
+    // The same chord bound for each block of table intervals, so that Project tests the
+    // chords of a few blocks only.
+    for (int k0 = 0; k0 < S; k0 += _blockSize) {
+      const int k1 = std::min(k0 + _blockSize, S);
+      Block& block = _blocks[static_cast<size_t>(i * _blocksPerSegment + (k0 >> _blockShift))];
+      block.Chord = row[k1].Position - row[k0].Position;
+      const float chord2 = glm::dot(block.Chord, block.Chord);
+      block.InvChordLength2 = chord2 > 0.0f ? 1.0f / chord2 : 0.0f;
+      const double w = (k1 - k0) * h;
+      const DVec3 acc0 = glm::abs(CurveAcc(c, d, k0 * h)), acc1 = glm::abs(CurveAcc(c, d, k1 * h));
+      block.Slack = seg.Length > 0.0f ? static_cast<float>(w * w / 8.0 * glm::length(glm::max(acc0, acc1))) + roundSlack : -1.0f;
+    }
   }
   _length = static_cast<float>(cumulative);
 
@@ -619,6 +638,62 @@ bool Spline::StaysFartherThan(Vec3 centre, const std::array<Vec3, 3>& half, floa
   return true;
 }
 
+bool Spline::StaysFartherThan(Vec3 point, float from, float to, float distance) const {
+  if (_segments.empty() || _length <= 0.0f) return false;
+  from = std::isfinite(from) ? glm::clamp(from, 0.0f, 1.0f) : 0.0f;
+  to = std::isfinite(to) ? glm::clamp(to, 0.0f, 1.0f) : 1.0f;
+  if (from > to) std::swap(from, to);
+  return StaysFartherThan(Locate(from * _length), Locate(to * _length), point, distance);
+}
+
+bool Spline::StaysFartherThan(const Range& range, Vec3 point, float distance) const {
+  if (!range.Usable || _segments.empty() || _length <= 0.0f) return false;
+  return StaysFartherThan({range.FirstSegment, range.FirstU}, {range.LastSegment, range.LastU}, point, distance);
+}
+
+bool Spline::StaysFartherThan(const Location& first, const Location& last, Vec3 point, float distance) const {
+  if (!Finite(point) || !std::isfinite(distance)) return false;
+  const int S = _samplesPerSegment, B = _blockSize;
+  // A margin well above the rounding of the bounds and of the point.
+  const float reach = std::max(distance, 0.0f) * (1.0f + 1e-4f) + 1e-4f;
+  const auto mayReach = [&](const Vec4& sphere) {
+    const Vec3 off = point - Vec3(sphere);
+    const float r = reach + sphere.w;
+    return sphere.w >= 0.0f && glm::dot(off, off) < r * r;
+  };
+  // Within `slack` of the chord from `start` along `chord` (as Project's own tests).
+  const auto chordReach = [&](Vec3 start, Vec3 chord, float invChordLength2, float slack) {
+    const Vec3 rel = point - start;
+    const float t = glm::clamp(glm::dot(rel, chord) * invChordLength2, 0.0f, 1.0f);
+    const Vec3 off = rel - t * chord;
+    const float r = reach + slack;
+    return slack >= 0.0f && glm::dot(off, off) < r * r;
+  };
+  const int group0 = first.Segment >> kGroupShift, group1 = last.Segment >> kGroupShift;
+  for (int g = group0; g <= group1; ++g) {
+    if (!mayReach(_groupBounds[static_cast<size_t>(g)])) continue;
+    const int s0 = std::max(g << kGroupShift, first.Segment);
+    const int s1 = std::min((g << kGroupShift) + kGroupSize - 1, last.Segment);
+    for (int si = s0; si <= s1; ++si) {
+      if (!mayReach(_bounds[static_cast<size_t>(si)])) continue;
+      const double uLo = si == first.Segment ? static_cast<double>(first.U) : 0.0;
+      const double uHi = si == last.Segment ? static_cast<double>(last.U) : 1.0;
+      const int k0 = std::clamp(static_cast<int>(uLo * S), 0, S - 1);
+      const int k1 = std::clamp(static_cast<int>(std::ceil(uHi * S)) - 1, k0, S - 1);
+      const Block* blocks = &_blocks[static_cast<size_t>(si * _blocksPerSegment)];
+      const Sample* row = &_samples[static_cast<size_t>(si) * static_cast<size_t>(S + 1)];
+      for (int b = k0 >> _blockShift; b <= k1 >> _blockShift; ++b) {
+        if (!chordReach(row[b * B].Position, blocks[b].Chord, blocks[b].InvChordLength2, blocks[b].Slack)) continue;
+        const int b1 = std::min(b * B + B - 1, k1);
+        for (int k = std::max(b * B, k0); k <= b1; ++k) {
+          if (chordReach(row[k].Position, row[k].Chord, row[k].InvChordLength2, row[k].ChordSlack)) return false;
+        }
+      }
+    }
+  }
+  return true;
+}
+
 Spline::Range Spline::MakeRange(float from, float to) const {
   Range r;
   r.From = std::isfinite(from) ? glm::clamp(from, 0.0f, 1.0f) : 0.0f;
@@ -636,6 +711,11 @@ Spline::Range Spline::MakeRange(float from, float to) const {
   r.Start = FrameAt(first, percent);
   const Segment& seg = _segments[static_cast<size_t>(first.Segment)];
   r.Start.Position = Vec3(CurvePos(seg.A, seg.B, seg.C, seg.D, u));
+  // And of a best place at its very end (u = last.U).
+  const double v = static_cast<double>(last.U);
+  r.End = FrameAt(last, glm::clamp(DistanceAt(last.Segment, v) / _length, r.From, r.To));
+  const Segment& lastSeg = _segments[static_cast<size_t>(last.Segment)];
+  r.End.Position = Vec3(CurvePos(lastSeg.A, lastSeg.B, lastSeg.C, lastSeg.D, v));
   r.Usable = true;
   return r;
 }
@@ -660,11 +740,42 @@ bool Spline::ProjectOntoStart(const Range& range, Vec3 point, SplineSample& out)
   const CurveProbe probe{seg.A - p, seg.B, seg.C, seg.D, unusedDist2, unusedU};
   const CurveProbe::At a = probe.Eval(ua), b = probe.Eval(ub);
   if (!(a.G > 0.0) || !(b.Dist2 > a.Dist2) || !probe.Convex(a, b)) return false;
+  if (!OthersStayClear(range, point, static_cast<float>(std::sqrt(a.Dist2)), si0, k0)) return false;
+  out = range.Start;
+  return true;
+}
 
-  // Nothing else in the range may come as near: every other table interval's chord, widened
-  // by how far the curve strays from it, stays clear of the distance with a margin well above
-  // the rounding of the bounds (Project's own bounds, so it too can find nothing nearer).
-  const float d = static_cast<float>(std::sqrt(a.Dist2));
+bool Spline::ProjectOntoEnd(const Range& range, Vec3 point, SplineSample& out) const {
+  if (!range.Usable || _segments.empty() || _length <= 0.0f || !Finite(point)) return false;
+  const int S = _samplesPerSegment;
+  const double du = 1.0 / S;
+  const int si1 = range.LastSegment;
+  const Segment& seg = _segments[static_cast<size_t>(si1)];
+  const double uLo = si1 == range.FirstSegment ? static_cast<double>(range.FirstU) : 0.0;
+  const double uHi = static_cast<double>(range.LastU);
+  const int kLo = std::clamp(static_cast<int>(uLo * S), 0, S - 1);
+  const int k1 = std::clamp(static_cast<int>(std::ceil(uHi * S)) - 1, kLo, S - 1);
+  const double ua = std::max(k1 * du, uLo), ub = std::min((k1 + 1) * du, uHi);
+  if (!(ua < ub)) return false;
+
+  // The end's own table interval, as Project refines it: convex and still falling at its end,
+  // the refinement considers the two ends only, and the end is the nearer.
+  const DVec3 p(point);
+  double unusedDist2 = std::numeric_limits<double>::infinity(), unusedU = 0.0;
+  const CurveProbe probe{seg.A - p, seg.B, seg.C, seg.D, unusedDist2, unusedU};
+  const CurveProbe::At a = probe.Eval(ua), b = probe.Eval(ub);
+  if (!(b.G < 0.0) || !(a.Dist2 > b.Dist2) || !probe.Convex(a, b)) return false;
+  if (!OthersStayClear(range, point, static_cast<float>(std::sqrt(b.Dist2)), si1, k1)) return false;
+  out = range.End;
+  return true;
+}
+
+bool Spline::OthersStayClear(const Range& range, Vec3 point, float d, int skipSegment, int skipInterval) const {
+  // Every other table interval's chord (or its block's), widened by how far the curve strays
+  // from it, stays clear of the distance with a margin well above the rounding of the bounds
+  // (bounds of the curve itself, so Project too can find nothing nearer there).
+  const int S = _samplesPerSegment;
+  const double uLo = static_cast<double>(range.FirstU);
   const float clear = d * (1.0f + 1e-4f) + 1e-4f;
   auto mayReach = [&](const Vec4& sphere) {
     const Vec3 off = point - Vec3(sphere);
@@ -680,20 +791,31 @@ bool Spline::ProjectOntoStart(const Range& range, Vec3 point, SplineSample& out)
       if (!mayReach(_bounds[static_cast<size_t>(si)])) continue;
       const double lo = si == range.FirstSegment ? uLo : 0.0;
       const double hi = si == range.LastSegment ? static_cast<double>(range.LastU) : 1.0;
+      const int k0 = std::clamp(static_cast<int>(lo * S), 0, S - 1);
       const int k1 = std::clamp(static_cast<int>(std::ceil(hi * S)) - 1, 0, S - 1);
       const Sample* row = &_samples[static_cast<size_t>(si) * static_cast<size_t>(S + 1)];
-      for (int k = std::clamp(static_cast<int>(lo * S), 0, S - 1); k <= k1; ++k) {
-        if (si == si0 && k == k0) continue;
-        const Sample& s = row[k];
-        const Vec3 rel = point - s.Position;
-        const float t = glm::clamp(glm::dot(rel, s.Chord) * s.InvChordLength2, 0.0f, 1.0f);
-        const Vec3 off = rel - t * s.Chord;
-        const float reach = clear + s.ChordSlack;
-        if (glm::dot(off, off) < reach * reach) return false;
+      const Block* blocks = &_blocks[static_cast<size_t>(si * _blocksPerSegment)];
+      for (int b = k0 >> _blockShift; b <= k1 >> _blockShift; ++b) {
+        // The block's own chord first: the curve in it strays from it by its slack at most.
+        const Block& block = blocks[b];
+        const Vec3 relBlock = point - row[b * _blockSize].Position;
+        const float tBlock = glm::clamp(glm::dot(relBlock, block.Chord) * block.InvChordLength2, 0.0f, 1.0f);
+        const Vec3 offBlock = relBlock - tBlock * block.Chord;
+        const float reachBlock = clear + block.Slack;
+        if (!(block.Slack >= 0.0f && glm::dot(offBlock, offBlock) < reachBlock * reachBlock)) continue;
+        const int last = std::min(b * _blockSize + _blockSize - 1, k1);
+        for (int k = std::max(b * _blockSize, k0); k <= last; ++k) {
+          if (si == skipSegment && k == skipInterval) continue;
+          const Sample& s = row[k];
+          const Vec3 rel = point - s.Position;
+          const float t = glm::clamp(glm::dot(rel, s.Chord) * s.InvChordLength2, 0.0f, 1.0f);
+          const Vec3 off = rel - t * s.Chord;
+          const float reach = clear + s.ChordSlack;
+          if (glm::dot(off, off) < reach * reach) return false;
+        }
       }
     }
   }
-  out = range.Start;
   return true;
 }
 
@@ -713,62 +835,60 @@ SplineSample Spline::Project(Vec3 point, float from, float to) const {
   double bestU = first.U;
   int bestSegment = first.Segment;
 
-  // Looks for a nearer point in segment `si`: table intervals whose chord, widened by how far
-  // the curve may stray from it, comes nearer than the best so far are refined on the curve,
-  // nearest chord first. Interval bounds hold for the whole interval, so they stay valid
-  // where the range cuts one. Compared squared, as d - slack < best <=> d^2 < (best + slack)^2.
-  std::array<float, kMaxSamples> chordDist2{};
-  auto searchSegment = [&](int si) {
-    const Segment& seg = _segments[static_cast<size_t>(si)];
-    const double uLo = si == first.Segment ? static_cast<double>(first.U) : 0.0;
-    const double uHi = si == last.Segment ? static_cast<double>(last.U) : 1.0;
-    const int k0 = std::clamp(static_cast<int>(uLo * S), 0, S - 1);
-    const int k1 = std::clamp(static_cast<int>(std::ceil(uHi * S)) - 1, k0, S - 1);
-    const Sample* row = &_samples[static_cast<size_t>(si) * static_cast<size_t>(S + 1)];
-    int nearest = k0;
-    for (int k = k0; k <= k1; ++k) {
-      const Sample& s = row[k];
-      const Vec3 rel = point - s.Position;
-      const float t = glm::clamp(glm::dot(rel, s.Chord) * s.InvChordLength2, 0.0f, 1.0f);
-      const Vec3 off = rel - t * s.Chord;
-      chordDist2[static_cast<size_t>(k)] = glm::dot(off, off);
-      if (chordDist2[static_cast<size_t>(k)] < chordDist2[static_cast<size_t>(nearest)]) nearest = k;
-    }
-    auto refine = [&](int k) {
-      const double ua = std::max(k * du, uLo), ub = std::min((k + 1) * du, uHi);
-      if (ua > ub) return;
-      const double before = bestDist2;
-      RefineInInterval(seg, ua, ub, p, bestDist2, bestU);
-      if (bestDist2 < before) {
-        bestSegment = si;
-        bestDist = static_cast<float>(std::sqrt(bestDist2));
-      }
-    };
-    refine(nearest);
-    for (int k = k0; k <= k1; ++k) {
-      const float reach = bestDist + row[k].ChordSlack;
-      if (k != nearest && chordDist2[static_cast<size_t>(k)] < reach * reach) refine(k);
+  // The answer is the nearest of the points that the refinement of table intervals considers;
+  // each interval's refinement depends on the interval alone, never on the best found before
+  // it. So the intervals may be taken in any order, and an interval may be passed over
+  // wherever its bounds show that it holds nothing nearer than the best so far: the nearest
+  // point found is the same. The search starts where the nearest place likely is, so that the
+  // best is tight at once, then lets every segment, block of intervals and interval go whose
+  // bounds stay out of reach. Compared squared, as d - r < best <=> d^2 < (best + r)^2.
+  const auto window = [&](int si, int& k0, int& k1, double& uLo, double& uHi) {
+    uLo = si == first.Segment ? static_cast<double>(first.U) : 0.0;
+    uHi = si == last.Segment ? static_cast<double>(last.U) : 1.0;
+    k0 = std::clamp(static_cast<int>(uLo * S), 0, S - 1);
+    k1 = std::clamp(static_cast<int>(std::ceil(uHi * S)) - 1, k0, S - 1);
+  };
+  const auto chordDist2 = [&](const Sample& s) {
+    const Vec3 rel = point - s.Position;
+    const float t = glm::clamp(glm::dot(rel, s.Chord) * s.InvChordLength2, 0.0f, 1.0f);
+    const Vec3 off = rel - t * s.Chord;
+    return glm::dot(off, off);
+  };
+  const auto blockDist2 = [&](Vec3 start, const Block& b) {
+    const Vec3 rel = point - start;
+    const float t = glm::clamp(glm::dot(rel, b.Chord) * b.InvChordLength2, 0.0f, 1.0f);
+    const Vec3 off = rel - t * b.Chord;
+    return glm::dot(off, off);
+  };
+  const auto refine = [&](int si, int k, double uLo, double uHi) {
+    const double ua = std::max(k * du, uLo), ub = std::min((k + 1) * du, uHi);
+    if (ua > ub) return;
+    const double before = bestDist2;
+    RefineInInterval(_segments[static_cast<size_t>(si)], ua, ub, p, bestDist2, bestU);
+    if (bestDist2 < before) {
+      bestSegment = si;
+      bestDist = static_cast<float>(std::sqrt(bestDist2));
     }
   };
   // Could the sphere `b` hold a point nearer than the best so far? (Never for radius < 0.)
-  auto reachable = [&](const Vec4& b) {
+  const auto reachable = [&](const Vec4& b) {
     const Vec3 off = point - Vec3(b);
     const float reach = bestDist + b.w;
     return b.w >= 0.0f && glm::dot(off, off) < reach * reach;
   };
-  auto centerDist2 = [&](const Vec4& b) {
+  const auto centerDist2 = [&](const Vec4& b) {
     const Vec3 off = point - Vec3(b);
     return b.w >= 0.0f ? glm::dot(off, off) : std::numeric_limits<float>::infinity();
   };
   const int group0 = first.Segment >> kGroupShift, group1 = last.Segment >> kGroupShift;
-  auto groupSegments = [&](int group, int& s0, int& s1) {
+  const auto groupSegments = [&](int group, int& s0, int& s1) {
     s0 = std::max(group << kGroupShift, first.Segment);
     s1 = std::min((group << kGroupShift) + kGroupSize - 1, last.Segment);
   };
+  const int B = _blockSize;
 
-  // Start in the segment whose sphere's centre is nearest within the group whose centre is
-  // nearest, so that the best distance is tight early; then search every segment whose
-  // sphere, inside a group sphere, could still hold something nearer.
+  // The start: the segment whose sphere's centre is nearest within the group whose centre is
+  // nearest, in it the block whose chord is nearest, and in that the nearest chord.
   int startGroup = group0;
   float nearest2 = std::numeric_limits<float>::infinity();
   for (int g = group0; g <= group1; ++g) {
@@ -778,7 +898,7 @@ SplineSample Spline::Project(Vec3 point, float from, float to) const {
       startGroup = g;
     }
   }
-  int start = -1, s0 = 0, s1 = 0;
+  int start = -1, startK = -1, s0 = 0, s1 = 0;
   groupSegments(startGroup, s0, s1);
   nearest2 = std::numeric_limits<float>::infinity();
   for (int si = s0; si <= s1; ++si) {
@@ -788,12 +908,54 @@ SplineSample Spline::Project(Vec3 point, float from, float to) const {
       start = si;
     }
   }
-  if (start >= 0) searchSegment(start);
+  if (start >= 0) {
+    int k0 = 0, k1 = 0;
+    double uLo = 0.0, uHi = 0.0;
+    window(start, k0, k1, uLo, uHi);
+    const Block* blocks = &_blocks[static_cast<size_t>(start * _blocksPerSegment)];
+    const Sample* row = &_samples[static_cast<size_t>(start) * static_cast<size_t>(S + 1)];
+    int startBlock = k0 >> _blockShift;
+    nearest2 = std::numeric_limits<float>::infinity();
+    for (int b = k0 >> _blockShift; b <= k1 >> _blockShift; ++b) {
+      const float d2 = blockDist2(row[b * B].Position, blocks[b]);
+      if (d2 < nearest2) {
+        nearest2 = d2;
+        startBlock = b;
+      }
+    }
+    const int b0 = std::max(startBlock * B, k0), b1 = std::min(startBlock * B + B - 1, k1);
+    startK = b0;
+    float nearestChord2 = std::numeric_limits<float>::infinity();
+    for (int k = b0; k <= b1; ++k) {
+      const float d2 = chordDist2(row[k]);
+      if (d2 < nearestChord2) {
+        nearestChord2 = d2;
+        startK = k;
+      }
+    }
+    refine(start, startK, uLo, uHi);
+  }
+
   for (int g = group0; g <= group1; ++g) {
     if (!reachable(_groupBounds[static_cast<size_t>(g)])) continue;
     groupSegments(g, s0, s1);
     for (int si = s0; si <= s1; ++si) {
-      if (si != start && reachable(_bounds[static_cast<size_t>(si)])) searchSegment(si);
+      if (!reachable(_bounds[static_cast<size_t>(si)])) continue;
+      int k0 = 0, k1 = 0;
+      double uLo = 0.0, uHi = 0.0;
+      window(si, k0, k1, uLo, uHi);
+      const Block* blocks = &_blocks[static_cast<size_t>(si * _blocksPerSegment)];
+      const Sample* row = &_samples[static_cast<size_t>(si) * static_cast<size_t>(S + 1)];
+      for (int b = k0 >> _blockShift; b <= k1 >> _blockShift; ++b) {
+        const float blockReach = bestDist + blocks[b].Slack;
+        if (!(blocks[b].Slack >= 0.0f && blockDist2(row[b * B].Position, blocks[b]) < blockReach * blockReach)) continue;
+        const int b0 = std::max(b * B, k0), b1 = std::min(b * B + B - 1, k1);
+        for (int k = b0; k <= b1; ++k) {
+          if (si == start && k == startK) continue;
+          const float reach = bestDist + row[k].ChordSlack;
+          if (chordDist2(row[k]) < reach * reach) refine(si, k, uLo, uHi);
+        }
+      }
     }
   }
 

@@ -82,6 +82,12 @@ class Spline {
   /// three edge vectors); false where that is not shown cheaply. The segments' bounds again.
   bool StaysFartherThan(Vec3 centre, const std::array<Vec3, 3>& half, float from, float to, float distance) const;
 
+  /// Whether every point of the curve among percents [from, to] (as Project takes them) lies
+  /// farther than `distance` from `point`; false where that is not shown cheaply. Bounds of
+  /// groups of segments, segments, blocks and table intervals, each only where the one
+  /// around it cannot tell.
+  bool StaysFartherThan(Vec3 point, float from, float to, float distance) const;
+
   /// A range of percents made ready for many ProjectOntoStart calls: where it starts and
   /// ends on the curve, and what Project answers for a point whose nearest place is its start.
   struct Range {
@@ -90,6 +96,7 @@ class Spline {
     int FirstSegment = 0, LastSegment = 0;
     float FirstU = 0.0f, LastU = 0.0f;
     SplineSample Start;
+    SplineSample End;  ///< the same for a point whose nearest place is the range's end
   };
   Range MakeRange(float from, float to) const;
   /// Project(point, range.From, range.To) for a point that lies behind the range's start:
@@ -98,6 +105,11 @@ class Spline {
   /// False where that is not shown cheaply (then Project must answer). Much cheaper than
   /// Project for the pieces a rider has passed, which the window behind him still holds.
   bool ProjectOntoStart(const Range& range, Vec3 point, SplineSample& out) const;
+  /// The same for a point beyond the range's end (`out` then is range.End): the pieces far
+  /// ahead, and the far ends of long ones, which the window ahead of a rider holds.
+  bool ProjectOntoEnd(const Range& range, Vec3 point, SplineSample& out) const;
+  /// StaysFartherThan(point, range.From, range.To, distance), for many points over one range.
+  bool StaysFartherThan(const Range& range, Vec3 point, float distance) const;
 
   /// Percent at `distance` along the spline (clamped to [0, Length]; wrapped when closed).
   float DistanceToPercent(float distance) const;
@@ -144,6 +156,9 @@ class Spline {
   Location Locate(float distance) const;
   float DistanceAt(int segment, double u) const;
   SplineSample FrameAt(const Location& at, float percent) const;
+  bool StaysFartherThan(const Location& first, const Location& last, Vec3 point, float distance) const;
+  // Whether every table interval of `range` but one stays farther than `d` from `point`.
+  bool OthersStayClear(const Range& range, Vec3 point, float d, int skipSegment, int skipInterval) const;
   void RefineInInterval(const Segment& seg, double ua, double ub, const glm::dvec3& point,
                         double& bestDist2, double& bestU) const;
 
@@ -155,6 +170,17 @@ class Spline {
   std::vector<Vec4> _bounds;      // per segment, a sphere (centre, radius) that holds it;
                                   // radius < 0 for a segment without length
   std::vector<Vec4> _groupBounds; // the same for each run of kGroupSize segments
+  // A block of a segment's table intervals: the chord from its first sample to its last and
+  // how far the curve may stray from it (< 0 for a segment without length).
+  struct Block {
+    Vec3 Chord{0.0f};
+    float InvChordLength2 = 0.0f;
+    float Slack = -1.0f;
+  };
+  std::vector<Block> _blocks;     // per segment, _blocksPerSegment of them
+  int _blockShift = 0;            // log2 of table intervals a block
+  int _blockSize = 1;
+  int _blocksPerSegment = 1;
   std::vector<float> _intervalStarts;  // arc length where each table interval starts
   std::vector<int> _buckets;      // equal distance steps -> the table interval holding each
   float _bucketScale = 0.0f;      // buckets per unit of length

@@ -92,11 +92,33 @@ bool SplineComponent::StaysFartherThan(Vec3 centre, const std::array<Vec3, 3>& h
   return LocalSpline().StaysFartherThan(Vec3(toLocal * Vec4(centre, 1.0f)), localHalf, from, to, distance * norm * 1.0001f + 1e-4f);
 }
 
+bool SplineComponent::StaysFartherThan(Vec3 point, float from, float to, float distance) const {
+  const Mat4& toLocal = GetTransform().WorldToLocalMatrix();
+  const float norm = LocalLengthScale(glm::mat3(toLocal));
+  if (!std::isfinite(norm)) return false;
+  return LocalSpline().StaysFartherThan(Vec3(toLocal * Vec4(point, 1.0f)), from, to, distance * norm * 1.0001f + 1e-4f);
+}
+
 SplineComponent::Range SplineComponent::MakeRange(float from, float to) const {
   Range r;
   r.Local = LocalSpline().MakeRange(from, to);
   r.Start = ToWorld(r.Local.Start);
+  r.End = ToWorld(r.Local.End);
+  r.ToLocal = GetTransform().WorldToLocalMatrix();
+  r.LengthScale = LocalLengthScale(glm::mat3(r.ToLocal));
   return r;
+}
+
+bool SplineComponent::ProjectOntoEnd(const Range& range, Vec3 point, SplineSample& out) const {
+  SplineSample local;
+  if (!LocalSpline().ProjectOntoEnd(range.Local, GetTransform().InverseTransformPoint(point), local)) return false;
+  out = range.End;
+  return true;
+}
+
+bool SplineComponent::StaysFartherThan(const Range& range, Vec3 point, float distance) const {
+  if (!std::isfinite(range.LengthScale)) return false;
+  return LocalSpline().StaysFartherThan(range.Local, Vec3(range.ToLocal * Vec4(point, 1.0f)), distance * range.LengthScale * 1.0001f + 1e-4f);
 }
 
 bool SplineComponent::ProjectOntoStart(const Range& range, Vec3 point, SplineSample& out) const {

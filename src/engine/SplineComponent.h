@@ -56,16 +56,28 @@ class SplineComponent : public Component {
   /// from the world box `centre` ± `half` (its three half sides); false where that is not
   /// shown cheaply (see Spline::StaysFartherThan).
   bool StaysFartherThan(Vec3 centre, const std::array<Vec3, 3>& half, float from, float to, float distance) const;
-  /// A range of percents made ready for ProjectOntoStart; it holds while the points and the
-  /// object's pose stay as they were (ChangeVersion, the transform's ChangeVersion).
+  /// Whether the curve among percents [from, to] stays farther than `distance` world units
+  /// from the world point `point`; false where that is not shown cheaply (see
+  /// Spline::StaysFartherThan).
+  bool StaysFartherThan(Vec3 point, float from, float to, float distance) const;
+  /// A range of percents made ready for ProjectOntoStart, ProjectOntoEnd and StaysFartherThan
+  /// over many points; it holds while the points and the object's pose stay as they were
+  /// (ChangeVersion, the transform's ChangeVersion).
   struct Range {
     Spline::Range Local;
     SplineSample Start;  ///< in world space
+    SplineSample End;    ///< in world space
+    Mat4 ToLocal{1.0f};  ///< world to the object's own space
+    float LengthScale = 1.0f;  ///< local units a world unit may take at most
   };
   Range MakeRange(float from, float to) const;
   /// Project(point, from, to) of the range for a world point behind its start, where that is
   /// shown cheaply; false otherwise (see Spline::ProjectOntoStart).
   bool ProjectOntoStart(const Range& range, Vec3 point, SplineSample& out) const;
+  /// The same for a world point beyond its end (see Spline::ProjectOntoEnd).
+  bool ProjectOntoEnd(const Range& range, Vec3 point, SplineSample& out) const;
+  /// StaysFartherThan(point, from, to, distance) of the range, for many points over one range.
+  bool StaysFartherThan(const Range& range, Vec3 point, float distance) const;
   /// Length in world units (the object's uniform scale applied).
   float Length() const;
   /// Percent reached after moving `distance` world units from `fromPercent`.

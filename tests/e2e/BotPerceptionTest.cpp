@@ -17,6 +17,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace tb {
 namespace {
 
@@ -131,6 +133,54 @@ TEST_F(BotSceneTest, APieceAcrossTheCentreLineLeavesNoWayPast) {
   ASSERT_EQ(view.Pieces.size(), 1u);
   EXPECT_TRUE(view.Pieces[0].FullCircle);
   EXPECT_FALSE(view.RiderNumber.has_value()) << "the board-only rider shows no number";
+}
+
+// A rival far up the look-ahead or behind the rider weighs nothing in the plan; the view
+// leaves him out, and only him, without projecting his outline. Where he is left out, a
+// perception told to read rivals to the end of the look-ahead shows him where the planner
+// gives him no weight: every angle costs the same with him as without him.
+TEST_F(BotSceneTest, RivalsAreReadOnlyWithinTheStretchThePlannerWeighs) {
+  // A tube's track: a curve through a point every ten units.
+  std::vector<SplineComponent::ControlPoint> points;
+  for (float z = 0.0f; z <= kTrackLength; z += 10.0f) points.push_back({Vec3(0, 0, z)});
+  track->SetPoints(points);
+  track->Type = SplineType::CatmullRom;
+  AddRider(50.0f, 0.0f, "100");
+  AddBox("Spikes", R::Tag::Fail, 58.0f, 0.0f, Vec3(3.0f, 1.0f, 2.0f));
+  GameObject& rival = world.CreateObject("Rival");
+  rival.AddComponent<AISkateController>();
+  rival.AddComponent<TextLabel>().SetText("80");
+  rival.AddComponent<BoxCollider>().SetSize(Vec3(0.8f, 2.0f, 2.0f));
+  struct Case {
+    float Ahead;  // of the rival's middle; he is two units long
+    bool Read;
+  };
+  // Look-ahead 18 at a standstill, weighed to 0.8 of it: 14.4 units.
+  const std::vector<Case> cases = {{8.0f, true}, {0.0f, true}, {13.0f, true}, {17.0f, false}, {30.0f, false}, {-4.0f, false}, {-20.0f, false}};
+  int weighed = 0;
+  for (const Case& c : cases) {
+    Place(rival, 50.0f + c.Ahead, 40.0f, kOffset);
+    perception.Reset();
+    BotPerception::View view = perception.Look(world, 0.0);
+    const auto rivalIn = [](const BotPerception::View& v) {
+      return std::count_if(v.Pieces.begin(), v.Pieces.end(), [](const BotPerception::Piece& p) { return p.Kind == BotPerception::PieceKind::Rider; });
+    };
+    ASSERT_EQ(rivalIn(view), c.Read ? 1 : 0) << "rival " << c.Ahead << " ahead";
+    ASSERT_EQ(view.Pieces.size(), c.Read ? 2u : 1u) << "the spikes are read whatever the rival";
+    if (c.Read) continue;
+
+    BotPerception everything;
+    everything.RivalShare = 100.0f;
+    BotPerception::View all = everything.Look(world, 0.0);
+    if (rivalIn(all) == 0) continue;  // behind the look-ahead's own window: out of sight anyway
+    all.Mode = view.Mode = BotNumberMode::Size;
+    BotPlanner planner;
+    for (float angle = -76.0f; angle <= 76.0f; angle += 2.0f) {
+      EXPECT_EQ(planner.Cost(all, angle), planner.Cost(view, angle)) << "rival " << c.Ahead << " ahead, angle " << angle;
+    }
+    ++weighed;
+  }
+  EXPECT_GT(weighed, 0) << "a rival left out is seen where the planner gives him no weight";
 }
 
 TEST(BotPerceptionNumbers, ReadsLabelsAsAPlayerWould) {

@@ -381,53 +381,62 @@ TEST(Spline, ProjectionRestrictedToARange) {
   EXPECT_FLOAT_EQ(s.Project({1.0f, 0.0f, 5.0f}, 0.3f, 0.3f).Percent, 0.3f);
 }
 
-TEST(Spline, TheStartOfARangeStandsForProjectionOnlyWhereItIsProjectionsAnswer) {
-  // Points behind a window's start (a rider's passed pieces), beside it and anywhere: where the
-  // start is shown to be the answer it is Project's answer to the bit, and for most points
-  // plainly behind it is shown.
+TEST(Spline, TheEndsOfARangeStandForProjectionOnlyWhereTheyAreProjectionsAnswer) {
+  // Points behind a window's start (a rider's passed pieces) or beyond its end (pieces far
+  // ahead), beside it and anywhere: where an end is shown to be the answer it is Project's
+  // answer to the bit, and for most points plainly past it it is shown.
   std::mt19937 rng(7);
   std::uniform_real_distribution<float> unit(0.0f, 1.0f), signedUnit(-1.0f, 1.0f);
   const auto same = [](const SplineSample& a, const SplineSample& b) {
     return a.Percent == b.Percent && a.Position == b.Position && a.Forward == b.Forward && a.Right == b.Right && a.Up == b.Up &&
            a.Rotation == b.Rotation;
   };
-  for (const Case& c : Cases()) {
-    SCOPED_TRACE(c.Name);
-    const Spline& s = c.Curve;
-    int behind = 0, shown = 0;
-    for (int i = 0; i < 600; ++i) {
-      const float from = 0.05f + 0.6f * unit(rng), to = from + 0.05f + 0.3f * unit(rng);
-      const Spline::Range range = s.MakeRange(from, to);
-      const SplineSample start = s.Evaluate(from);
-      Vec3 point;
-      if (i % 3 != 2) {  // behind the start, off to a side
-        point = start.Position - start.Forward * (0.5f + 6.0f * unit(rng)) + 4.0f * unit(rng) * Vec3(signedUnit(rng), signedUnit(rng), 0.0f);
-        ++behind;
-      } else {
-        point = s.EvaluatePosition(unit(rng)) + 10.0f * Vec3(signedUnit(rng), signedUnit(rng), signedUnit(rng));
+  for (const bool atEnd : {false, true}) {
+    for (const Case& c : Cases()) {
+      SCOPED_TRACE(c.Name + (atEnd ? " at the end" : " at the start"));
+      const Spline& s = c.Curve;
+      int past = 0, shown = 0;
+      for (int i = 0; i < 600; ++i) {
+        const float from = 0.05f + 0.6f * unit(rng), to = from + 0.05f + 0.3f * unit(rng);
+        const Spline::Range range = s.MakeRange(from, to);
+        const SplineSample edge = s.Evaluate(atEnd ? to : from);
+        Vec3 point;
+        if (i % 3 != 2) {  // past the end, off to a side
+          point = edge.Position + edge.Forward * ((atEnd ? 1.0f : -1.0f) * (0.5f + 6.0f * unit(rng))) +
+                  4.0f * unit(rng) * Vec3(signedUnit(rng), signedUnit(rng), 0.0f);
+          ++past;
+        } else {
+          point = s.EvaluatePosition(unit(rng)) + 10.0f * Vec3(signedUnit(rng), signedUnit(rng), signedUnit(rng));
+        }
+        SplineSample out;
+        if (!(atEnd ? s.ProjectOntoEnd(range, point, out) : s.ProjectOntoStart(range, point, out))) continue;
+        if (i % 3 != 2) ++shown;
+        const SplineSample expected = s.Project(point, from, to);
+        ASSERT_TRUE(same(out, expected)) << i << ": end " << out.Percent << ", Project " << expected.Percent;
       }
-      SplineSample out;
-      if (!s.ProjectOntoStart(range, point, out)) continue;
-      if (i % 3 != 2) ++shown;
-      const SplineSample expected = s.Project(point, from, to);
-      ASSERT_TRUE(same(out, expected)) << i << ": start " << out.Percent << ", Project " << expected.Percent;
-    }
-    // The spiral's turns lie close above one another: a point behind often has the turn below
-    // nearer, which only Project can tell.
-    if (c.Name != "Spiral") {
-      EXPECT_GT(shown, behind / 2) << shown << " of " << behind;
+      // The spiral's turns lie close above one another: a point past an end often has the
+      // next turn nearer, which only Project can tell.
+      if (c.Name != "Spiral") {
+        EXPECT_GT(shown, past / 2) << shown << " of " << past;
+      }
     }
   }
-  // A hairpin: behind the start of the outward stretch, but the returning stretch in the
-  // window passes nearer.
+  // A hairpin: behind the start of the outward stretch, or beyond the end of the returning
+  // one, but the other stretch in the window passes nearer.
   const Spline hairpin(Points({{0, 0, 0}, {0, 0, 40}, {4, 0, 48}, {8, 0, 40}, {8, 0, 0}}));
   const Spline::Range range = hairpin.MakeRange(0.3f, 1.0f);
   const Vec3 point = hairpin.Evaluate(0.3f).Position + Vec3(7.0f, 0.0f, -3.0f);
   SplineSample out;
   EXPECT_FALSE(hairpin.ProjectOntoStart(range, point, out));
   EXPECT_GT(hairpin.Project(point, 0.3f, 1.0f).Percent, 0.5f);
+  const Spline::Range outAndBack = hairpin.MakeRange(0.0f, 0.7f);
+  const SplineSample end = hairpin.Evaluate(0.7f);
+  const Vec3 beyond = end.Position + end.Forward * 3.0f + Vec3(-7.0f, 0.0f, 0.0f);
+  EXPECT_FALSE(hairpin.ProjectOntoEnd(outAndBack, beyond, out));
+  EXPECT_LT(hairpin.Project(beyond, 0.0f, 0.7f).Percent, 0.5f);
   // A curve without length shows nothing.
   EXPECT_FALSE(Spline().ProjectOntoStart(Spline().MakeRange(0.0f, 1.0f), point, out));
+  EXPECT_FALSE(Spline().ProjectOntoEnd(Spline().MakeRange(0.0f, 1.0f), point, out));
 }
 
 // ------------------------------------------------------------------------------------------
@@ -477,6 +486,46 @@ TEST(Spline, ABoxIsShownOutOfReachOnlyWhereItIs) {
   EXPECT_TRUE(straight.StaysFartherThan(Vec3(100.0f, 0.0f, 0.0f), {Vec3(1, 0, 0), Vec3(0, 1, 0), Vec3(0, 0, 1)}, 0.0f, 1.0f, 50.0f));
   EXPECT_FALSE(straight.StaysFartherThan(Vec3(100.0f, 0.0f, 0.0f), {Vec3(1, 0, 0), Vec3(0, 1, 0), Vec3(0, 0, 1)}, 0.0f, 1.0f, 100.0f));
   EXPECT_FALSE(Spline().StaysFartherThan(Vec3(100.0f, 0.0f, 0.0f), {Vec3(1, 0, 0), Vec3(0, 1, 0), Vec3(0, 0, 1)}, 0.0f, 1.0f, 1.0f));
+}
+
+// A point shown out of reach of a stretch is: no place of the stretch comes as near, whether
+// asked with the percents or with a range made ready for many points. And it is shown where
+// the stretch plainly stays well clear, also just past the stretch's end along a tube.
+TEST(Spline, APointIsShownOutOfReachOnlyWhereItIs) {
+  std::mt19937 rng(12);
+  std::uniform_real_distribution<float> unit(0.0f, 1.0f), signedUnit(-1.0f, 1.0f);
+  for (const Case& c : Cases()) {
+    SCOPED_TRACE(c.Name);
+    const Spline& s = c.Curve;
+    int clear = 0, shown = 0;
+    for (int i = 0; i < 400; ++i) {
+      const float from = 0.6f * unit(rng), to = from + 0.05f + 0.35f * unit(rng);
+      const Vec3 point = s.EvaluatePosition(unit(rng)) + 6.0f * Vec3(signedUnit(rng), signedUnit(rng), signedUnit(rng));
+      const float reach = 0.5f + 6.0f * unit(rng);
+      float nearest = std::numeric_limits<float>::max();
+      for (int k = 0; k <= 4000; ++k) nearest = std::min(nearest, glm::length(s.EvaluatePosition(from + (to - from) * static_cast<float>(k) / 4000.0f) - point));
+      const bool byPercents = s.StaysFartherThan(point, from, to, reach);
+      ASSERT_EQ(byPercents, s.StaysFartherThan(s.MakeRange(from, to), point, reach)) << i;
+      if (byPercents) {
+        ASSERT_GT(nearest, reach) << i;
+      }
+      if (nearest > reach + 2.0f) {
+        ++clear;
+        shown += byPercents ? 1 : 0;
+      }
+    }
+    EXPECT_GT(shown, clear * 3 / 4) << shown << " of " << clear;
+  }
+  // A point on the wall of a tube a unit past the stretch's end is out of reach of the
+  // stretch by more than its own distance to the centre line there.
+  const Spline tube = Tube();
+  const float end = 0.4f, past = end + 1.0f / tube.Length();
+  const SplineSample at = tube.Evaluate(past);
+  const Vec3 onWall = at.Position + at.Right * 3.5f;
+  EXPECT_TRUE(tube.StaysFartherThan(onWall, 0.1f, end, 3.5f * 1.01f));
+  EXPECT_FALSE(tube.StaysFartherThan(onWall, 0.1f, past + 0.01f, 3.5f * 1.01f));
+  EXPECT_FALSE(Spline().StaysFartherThan(onWall, 0.0f, 1.0f, 1.0f)) << "a curve without length shows nothing";
+  EXPECT_FALSE(tube.StaysFartherThan(Vec3(std::nanf("")), 0.0f, 1.0f, 1.0f));
 }
 
 TEST(Spline, FrameIsOrthonormalAndFollowsTheConventions) {
