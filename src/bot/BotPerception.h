@@ -73,9 +73,12 @@ class BotPerception {
   /// How far ahead pieces are read: this many seconds of travel, at least `MinLookAhead` units.
   float LookAheadSeconds = 1.5f;
   float MinLookAhead = 18.0f;
+  /// The share of the look-ahead within which the planner weighs a rival (BotPlanner reads it).
+  static constexpr float kRivalShare = 0.8f;
   /// Rivals are read only this far into the look-ahead (a share of it) and only ahead of the
   /// rider: the planner weighs none beyond or behind, so their outlines need no projection.
-  float RivalShare = 0.8f;
+  /// Never below kRivalShare while the look-ahead is the planner's, or rivals it weighs go unread.
+  float RivalShare = kRivalShare;
 
   /// Reads the scene of `world`. A scene without a rider gives a view with HasRider false.
   View Look(const World& world, double now);

@@ -44,6 +44,7 @@ bool Alongside(const Piece& piece) { return piece.AheadNear <= 3.0f && piece.Ahe
 
 float BotPlanner::Cost(const BotPerception::View& view, float angle) const {
   const float speed = std::max(view.Speed, 5.0f);
+  // The perception's look-ahead with its default tuning: it reads the rivals weighed below.
   const float lookAhead = std::max(18.0f, speed * 1.5f);
   const float current = view.RiderAngle;
   const int mine = view.RiderNumber.value_or(0);
@@ -86,7 +87,7 @@ float BotPlanner::Cost(const BotPerception::View& view, float angle) const {
         break;
       }
       case Kind::Rider: {
-        if (!piece.Value || piece.AheadFar < 0.0f || piece.AheadNear > 0.8f * lookAhead) break;
+        if (!piece.Value || piece.AheadFar < 0.0f || piece.AheadNear > BotPerception::kRivalShare * lookAhead) break;
         const float in = Inside(piece, angle, 4.0f);
         if (in <= 0.0f) break;
         const int theirs = *piece.Value;
