@@ -66,7 +66,9 @@ TEST(SoakRun, ALevelStartCountsTheCreatureApartFromTheRestOfTheBodies) {
   // The soak may play on through several levels in its seconds (on a quick machine, the next
   // voxel level too): the periodic samples are the looks that never describe a creature.
   for (const SoakRun::Sample& look : looks) {
-    if (look.LevelStart.empty()) EXPECT_EQ(look.JsonLine().find("creature"), std::string::npos) << "only level starts: " << look.JsonLine();
+    if (look.LevelStart.empty()) {
+      EXPECT_EQ(look.JsonLine().find("creature"), std::string::npos) << "only level starts: " << look.JsonLine();
+    }
   }
 }
 

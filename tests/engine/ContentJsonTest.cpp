@@ -73,7 +73,7 @@ TEST(ContentJsonTest, ReadsEveryTextAsNlohmannDoes) {
     SCOPED_TRACE(text);
     const std::vector<ContentError> errors = Compare(text);
     try {
-      (void)Json::parse(text.begin(), text.end(), nullptr, true, true);
+      [[maybe_unused]] const Json parsed = Json::parse(text.begin(), text.end(), nullptr, true, true);
       EXPECT_TRUE(errors.empty());
     } catch (const nlohmann::json::exception&) {
       ASSERT_EQ(errors.size(), 1u);

@@ -70,11 +70,11 @@ Spline Polyline() {
   return Spline(Points({{0, 0, 0}, {10, 0, 10}, {10, 5, 30}, {-20, 5, 40}}), SplineType::Linear);
 }
 
-struct Case {
+struct NamedCurve {
   std::string Name;
   Spline Curve;
 };
-std::vector<Case> Cases() {
+std::vector<NamedCurve> Cases() {
   return {{"Straight", Straight()}, {"SCurve", SCurve()}, {"Spiral", Spiral()},
           {"ClosedLoop", ClosedLoop()}, {"Tube", Tube()}, {"Polyline", Polyline()}};
 }
@@ -100,7 +100,7 @@ std::vector<Vec3> Dense(const Spline& s, int count) {
 // Evaluation and arc length
 // ------------------------------------------------------------------------------------------
 TEST(Spline, PassesThroughControlPointsAtTheirPercents) {
-  for (const Case& c : Cases()) {
+  for (const NamedCurve& c : Cases()) {
     SCOPED_TRACE(c.Name);
     const auto& pts = c.Curve.Points();
     float previous = -1.0f;
@@ -124,7 +124,7 @@ TEST(Spline, PassesThroughControlPointsAtTheirPercents) {
 }
 
 TEST(Spline, PercentIsProportionalToArcLength) {
-  for (const Case& c : Cases()) {
+  for (const NamedCurve& c : Cases()) {
     SCOPED_TRACE(c.Name);
     const Spline& s = c.Curve;
     // Equal percent steps give equal chords (steps short enough that chord = arc to 1e-6),
@@ -156,7 +156,7 @@ TEST(Spline, PercentIsProportionalToArcLength) {
 }
 
 TEST(Spline, LengthMatchesDensePolyline) {
-  for (const Case& c : Cases()) {
+  for (const NamedCurve& c : Cases()) {
     SCOPED_TRACE(c.Name);
     const std::vector<Vec3> dense = Dense(c.Curve, 100000);
     double polyline = 0.0;
@@ -168,7 +168,7 @@ TEST(Spline, LengthMatchesDensePolyline) {
 }
 
 TEST(Spline, EvaluateAndEvaluatePositionAgree) {
-  for (const Case& c : Cases()) {
+  for (const NamedCurve& c : Cases()) {
     SCOPED_TRACE(c.Name);
     for (int i = 0; i <= 500; ++i) {
       const float p = static_cast<float>(i) / 500.0f;
@@ -301,7 +301,7 @@ void CheckProjection(const Spline& s, const DenseCurve& dense, Vec3 point, float
 TEST(Spline, ProjectionFindsTheGlobalNearestPoint) {
   std::mt19937 rng(1234);
   std::uniform_real_distribution<float> unit(0.0f, 1.0f), signedUnit(-1.0f, 1.0f);
-  for (const Case& c : Cases()) {
+  for (const NamedCurve& c : Cases()) {
     SCOPED_TRACE(c.Name);
     const DenseCurve dense(c.Curve);
     Vec3 lo(1e30f), hi(-1e30f);
@@ -360,7 +360,7 @@ TEST(Spline, ProjectionNearACentreOfCurvature) {
 TEST(Spline, ProjectionRestrictedToARange) {
   std::mt19937 rng(99);
   std::uniform_real_distribution<float> unit(0.0f, 1.0f), signedUnit(-1.0f, 1.0f);
-  for (const Case& c : Cases()) {
+  for (const NamedCurve& c : Cases()) {
     SCOPED_TRACE(c.Name);
     const DenseCurve dense(c.Curve);
     for (int i = 0; i < 500; ++i) {
@@ -392,7 +392,7 @@ TEST(Spline, TheEndsOfARangeStandForProjectionOnlyWhereTheyAreProjectionsAnswer)
            a.Rotation == b.Rotation;
   };
   for (const bool atEnd : {false, true}) {
-    for (const Case& c : Cases()) {
+    for (const NamedCurve& c : Cases()) {
       SCOPED_TRACE(c.Name + (atEnd ? " at the end" : " at the start"));
       const Spline& s = c.Curve;
       int past = 0, shown = 0;
@@ -457,7 +457,7 @@ TEST(Spline, ABoxIsShownOutOfReachOnlyWhereItIs) {
     }
     return glm::length(outside);
   };
-  for (const Case& c : Cases()) {
+  for (const NamedCurve& c : Cases()) {
     SCOPED_TRACE(c.Name);
     const Spline& s = c.Curve;
     int far = 0, shown = 0;
@@ -494,7 +494,7 @@ TEST(Spline, ABoxIsShownOutOfReachOnlyWhereItIs) {
 TEST(Spline, APointIsShownOutOfReachOnlyWhereItIs) {
   std::mt19937 rng(12);
   std::uniform_real_distribution<float> unit(0.0f, 1.0f), signedUnit(-1.0f, 1.0f);
-  for (const Case& c : Cases()) {
+  for (const NamedCurve& c : Cases()) {
     SCOPED_TRACE(c.Name);
     const Spline& s = c.Curve;
     int clear = 0, shown = 0;
@@ -529,7 +529,7 @@ TEST(Spline, APointIsShownOutOfReachOnlyWhereItIs) {
 }
 
 TEST(Spline, FrameIsOrthonormalAndFollowsTheConventions) {
-  for (const Case& c : Cases()) {
+  for (const NamedCurve& c : Cases()) {
     SCOPED_TRACE(c.Name);
     for (int i = 0; i <= 400; ++i) {
       const float p = static_cast<float>(i) / 400.0f;
