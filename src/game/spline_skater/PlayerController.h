@@ -64,7 +64,6 @@ class PlayerController : public Component {
   Handle<Camera> _cam;
   bool _inAir = false;
   Handle<Rigidbody> _rb;
-  bool _transitionToAir = false;  ///< never set: kept clear
 };
 
 }  // namespace tb
