@@ -1,5 +1,6 @@
 #include "bot/TrackProjections.h"
 
+#include "bot/KeptWindowCheck.h"
 #include "engine/GameObject.h"
 #include "engine/SplineComponent.h"
 
@@ -108,48 +109,10 @@ void TrackProjections::ProjectMany(const SplineComponent& track, const std::vect
     }
   }
 
-  // The window's new stretches, tested for a ball round the points kept over the same window:
-  // what cannot come within the ball's reach comes near none of them (see Spline::MayComeWithin).
-  const Entry* group = nullptr;
-  Vec3 lo(std::numeric_limits<float>::max()), hi(std::numeric_limits<float>::lowest());
-  float farthest = 0.0f;
-  for (size_t i = 0; i < n; ++i) {
-    if (needs[i] != Need::Check) continue;
-    const Entry& e = *entries[i];
-    if (!group) group = &e;
-    if (e.From != group->From || e.To != group->To) continue;
-    lo = glm::min(lo, points[i]);
-    hi = glm::max(hi, points[i]);
-    farthest = std::max(farthest, e.Distance);
-  }
-  bool startClear = false, endClear = false;
-  float groupFrom = 0.0f, groupTo = 0.0f;
-  if (group) {
-    groupFrom = group->From;
-    groupTo = group->To;
-    const Vec3 centre = 0.5f * (lo + hi);
-    float radius = 0.0f;
-    for (size_t i = 0; i < n; ++i) {
-      if (needs[i] == Need::Check && entries[i]->From == groupFrom && entries[i]->To == groupTo) radius = std::max(radius, glm::length(points[i] - centre));
-    }
-    const float reach = (farthest + radius) * (1.0f + 1e-3f) + 1e-3f;
-    startClear = !(from < groupFrom) || !track.MayComeWithin(centre, from, groupFrom, reach);
-    endClear = !(to > groupTo) || !track.MayComeWithin(centre, groupTo, to, reach);
-  }
-  for (size_t i = 0; i < n; ++i) {
-    if (needs[i] != Need::Check) continue;
-    Entry& e = *entries[i];
-    const bool inGroup = e.From == groupFrom && e.To == groupTo;
-    const bool holds = !(from < e.From && !(inGroup && startClear) && track.MayComeWithin(points[i], from, e.From, e.Distance)) &&
-                       !(to > e.To && !(inGroup && endClear) && track.MayComeWithin(points[i], e.To, to, e.Distance));
-    if (holds) {
-      e.From = from;
-      e.To = to;
-      needs[i] = Need::Kept;
-    } else {
-      needs[i] = Need::Fresh;
-    }
-  }
+  // The kept answers over an older window, checked against the stretches the window gained.
+  CheckKeptWindows(
+      track, points, from, to, [&](size_t i) { return needs[i] == Need::Check ? entries[i] : nullptr; },
+      [&](size_t i, bool holds) { needs[i] = holds ? Need::Kept : Need::Fresh; });
 
   // The rest afresh, as Project answers them.
   for (size_t i = 0; i < n; ++i) {
