@@ -31,36 +31,18 @@ constexpr float kBigger = 15.0f;     // a bigger cube only bounces off: worth a 
 constexpr float kBehind = -6.0f;     // cubes this far behind still catch up with the player
 constexpr float kSure = 0.05f;       // units that cover a projection's rounding when a volume is left out unprojected
 
-/// Wrap180 bit for bit, without the division in the angles that are already within a turn or
-/// two of the fold, as nearly all are: fmod leaves those as they are, or one turn less, exactly.
-float Fold180(float degrees) {
-  const float y = degrees + 180.0f;
-  float d;
-  if (y >= 0.0f && y < 360.0f) {
-    d = y;
-  } else if (y >= 360.0f && y < 720.0f) {
-    d = y - 360.0f;
-  } else if (y < 0.0f && y > -360.0f) {
-    d = y;
-  } else {
-    d = std::fmod(y, 360.0f);
-  }
-  if (d < 0.0f) d += 360.0f;
-  return d - 180.0f;
-}
-
 /// How far `angle` is inside the piece's arc widened by `margin` on each side: 1 at its
 /// middle, 0 at the widened edge, negative outside.
 float Inside(const Piece& piece, float angle, float margin) {
   const float half = 0.5f * (piece.AngleMax - piece.AngleMin) + margin;
   if (half <= 0.0f) return -1.0f;
-  return 1.0f - std::abs(Fold180(angle - piece.AngleMid())) / half;
+  return 1.0f - std::abs(Wrap180(angle - piece.AngleMid())) / half;
 }
 
 /// Does a turn from `from` to `to` pass through the piece's arc widened by `margin`?
 bool Sweeps(const Piece& piece, float from, float to, float margin) {
   const float lo = std::min(from, to), hi = std::max(from, to);
-  const float m = lo + Fold180(piece.AngleMid() - lo);
+  const float m = lo + Wrap180(piece.AngleMid() - lo);
   const float half = 0.5f * (piece.AngleMax - piece.AngleMin) + margin;
   return m + half >= lo && m - half <= hi;
 }

@@ -38,24 +38,6 @@ constexpr float kTurnRate = 150.0f;  // degrees a turn takes per second
 constexpr float kBlock = 2.0f;       // edge of the blocks the creature is counted in
 constexpr float kAimRay = 100.0f;    // the cannon's aiming ray reaches this far
 
-/// Wrap180 bit for bit, without the division in the angles that are already within a turn or
-/// two of the fold, as nearly all are: fmod leaves those as they are, or one turn less, exactly.
-float Fold180(float degrees) {
-  const float y = degrees + 180.0f;
-  float d;
-  if (y >= 0.0f && y < 360.0f) {
-    d = y;
-  } else if (y >= 360.0f && y < 720.0f) {
-    d = y - 360.0f;
-  } else if (y < 0.0f && y > -360.0f) {
-    d = y;
-  } else {
-    d = std::fmod(y, 360.0f);
-  }
-  if (d < 0.0f) d += 360.0f;
-  return d - 180.0f;
-}
-
 /// The number a gate's label shows (its value), if any.
 std::optional<int> GateValue(const GameObject& gate) {
   if (const TextLabel* label = gate.GetComponentInChildren<TextLabel>()) return BotPerception::ReadNumber(label->GetText());
@@ -191,7 +173,7 @@ float MarblePlanner::Cost(float angle) const {
   const float turnTime = std::abs(angle - _riderAngle) / kTurnRate;
   const float passedBy = 10.0f * turnTime - 2.0f;
   for (const Piece& piece : _pieces) {
-    const float gap = std::abs(Fold180(angle - piece.Angle));
+    const float gap = std::abs(Wrap180(angle - piece.Angle));
     const float in = 1.0f - gap / piece.Reach;
     const bool inTime = piece.Ahead > passedBy;
     switch (piece.Type) {
